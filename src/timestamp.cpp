@@ -13,7 +13,7 @@ int main()
 	std::timespec ts;
 
 	if (std::timespec_get(&ts, TIME_UTC) != TIME_UTC) {
-		std::fputs("timespec_get failed!", stderr);
+		(void)std::fputs("timespec_get failed!", stderr);
 		return 1;
 	}
 
@@ -24,7 +24,7 @@ int main()
 	// with no reader) is silently lost.  Flush and close here, so the
 	// exit status says whether the time really arrived.
 	if (written < 0 || std::ferror(stdout) || std::fclose(stdout) == EOF) {
-		std::fprintf(stderr, "write error: %s\n", std::strerror(errno));
+		(void)std::fprintf(stderr, "write error: %s\n", std::strerror(errno));
 		return 1;
 	}
 	return 0;

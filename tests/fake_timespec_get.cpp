@@ -14,14 +14,14 @@ extern "C" int timespec_get(std::timespec *ts, int base) noexcept
 {
 	if (const char *log = std::getenv("FAKE_CLOCK_LOG")) {
 		if (std::FILE *f = std::fopen(log, "a")) {
-			std::fprintf(f, "timespec_get base=%d\n", base);
-			std::fclose(f);
+			(void)std::fprintf(f, "timespec_get base=%d\n", base);
+			(void)std::fclose(f);
 		}
 	}
 
 	const char *clock = std::getenv("FAKE_CLOCK");
 	if (clock == nullptr) {
-		std::fputs("fake timespec_get: FAKE_CLOCK is not set\n", stderr);
+		(void)std::fputs("fake timespec_get: FAKE_CLOCK is not set\n", stderr);
 		std::abort();
 	}
 	char *end = nullptr;

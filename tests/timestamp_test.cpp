@@ -9,22 +9,21 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
-#include <regex>
-#include <sstream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -67,21 +66,28 @@ std::string drain(int fd)
 	return text;
 }
 
+// The form execve takes a list of strings in: pointers to them, then a
+// null pointer.
+std::vector<char *> c_strings(std::vector<std::string> &strings)
+{
+	std::vector<char *> pointers;
+	pointers.reserve(strings.size() + 1);
+	std::transform(strings.begin(), strings.end(), std::back_inserter(pointers),
+	               [](std::string &s) { return s.data(); });
+	pointers.push_back(nullptr);
+	return pointers;
+}
+
 Result run(const char *program, const Setup &setup)
 {
+	std::vector<std::string> args{program};
+	args.insert(args.end(), setup.args.begin(), setup.args.end());
 	std::vector<std::string> envs;
 	for (char **e = environ; *e != nullptr; ++e)
 		envs.emplace_back(*e);
 	envs.insert(envs.end(), setup.env.begin(), setup.env.end());
-
-	std::vector<char *> argv{const_cast<char *>(program)};
-	for (const auto &a : setup.args)
-		argv.push_back(const_cast<char *>(a.c_str()));
-	argv.push_back(nullptr);
-	std::vector<char *> envp;
-	for (auto &e : envs)
-		envp.push_back(e.data());
-	envp.push_back(nullptr);
+	std::vector<char *> argv = c_strings(args);
+	std::vector<char *> envp = c_strings(envs);
 
 	int out[2] = {-1, -1};
 	int err[2] = {-1, -1};
@@ -125,7 +131,7 @@ Result run(const char *program, const Setup &setup)
 		int in = open("/dev/null", O_RDONLY);
 		dup2(in, 0);
 
-		signal(SIGPIPE, setup.out == Stdout::NoReaderIgnored ? SIG_IGN : SIG_DFL);
+		(void)signal(SIGPIPE, setup.out == Stdout::NoReaderIgnored ? SIG_IGN : SIG_DFL);
 		sigset_t none;
 		sigemptyset(&none);
 		sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -165,11 +171,40 @@ auto operator<<(std::ostream &os, const Case &c) -> decltype(c.name, os)
 	return os << c.name;
 }
 
-// A time line: seconds, a period, nanoseconds, a line feed; integers
-// with no padding, no plus sign and no leading zeros.
-const std::regex time_line{"(0|-?[1-9][0-9]*)\\.(0|[1-9][0-9]{0,8})\n"};
+// A count written the plain way: digits only, no padding.
+bool is_plain_count(std::string_view digits)
+{
+	return !digits.empty() &&
+	       digits.find_first_not_of("0123456789") == std::string_view::npos &&
+	       (digits == "0" || digits.front() != '0');
+}
 
-long long nanoseconds(const timespec &t)
+// The time in a time line, if the text is exactly one: the seconds (a
+// minus sign only if negative), a period, the nanoseconds (at most nine
+// digits), a line feed; neither number padded.
+std::optional<timespec> parse_time_line(const std::string &text)
+{
+	if (text.empty() || text.back() != '\n')
+		return std::nullopt;
+	std::string_view line(text.data(), text.size() - 1);
+	std::size_t dot = line.find('.');
+	if (dot == std::string_view::npos)
+		return std::nullopt;
+	std::string_view seconds = line.substr(0, dot);
+	std::string_view nanoseconds = line.substr(dot + 1);
+	std::string_view magnitude = seconds;
+	if (!magnitude.empty() && magnitude.front() == '-')
+		magnitude.remove_prefix(1);
+	if (!is_plain_count(magnitude) || seconds == "-0" ||
+	    !is_plain_count(nanoseconds) || nanoseconds.size() > 9)
+		return std::nullopt;
+	timespec t{};
+	t.tv_sec = std::stol(std::string(seconds));
+	t.tv_nsec = std::stol(std::string(nanoseconds));
+	return t;
+}
+
+long long total_nanoseconds(const timespec &t)
 {
 	return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
@@ -186,13 +221,10 @@ TEST(RealClock, PrintsTheCurrentTimeBetweenTwoReadingsOfTheSystemClock)
 
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.err, "");
-	std::smatch m;
-	ASSERT_TRUE(std::regex_match(r.out, m, time_line)) << r.out;
-	timespec printed{};
-	printed.tv_sec = std::stol(m[1]);
-	printed.tv_nsec = std::stol(m[2]);
-	EXPECT_LE(nanoseconds(before), nanoseconds(printed)) << r.out;
-	EXPECT_LE(nanoseconds(printed), nanoseconds(after)) << r.out;
+	std::optional<timespec> printed = parse_time_line(r.out);
+	ASSERT_TRUE(printed) << r.out;
+	EXPECT_LE(total_nanoseconds(before), total_nanoseconds(*printed)) << r.out;
+	EXPECT_LE(total_nanoseconds(*printed), total_nanoseconds(after)) << r.out;
 }
 
 struct IgnoredInput {
@@ -208,7 +240,7 @@ TEST_P(Ignores, ArgumentsAndEnvironment)
 	Result r = run(TIMESTAMP_BIN, {GetParam().args, GetParam().env});
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.err, "");
-	EXPECT_TRUE(std::regex_match(r.out, time_line)) << r.out;
+	EXPECT_TRUE(parse_time_line(r.out)) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(RealClock, Ignores, testing::Values(
