@@ -40,7 +40,7 @@ enum class Stderr { Pipe, Closed };
 
 struct Setup {
 	std::vector<std::string> args;
-	std::vector<std::string> env; // added to this process's environment
+	std::vector<std::string> env; // put before this process's environment
 	Stdout out = Stdout::Pipe;
 	Stderr err = Stderr::Pipe;
 };
@@ -78,14 +78,23 @@ std::vector<char *> c_strings(std::vector<std::string> &strings)
 	return pointers;
 }
 
+// Makes descriptor `to` a copy of `from` that stays open across exec.
+void place(int from, int to)
+{
+	if (from == to)
+		(void)fcntl(to, F_SETFD, 0);
+	else
+		(void)dup2(from, to);
+}
+
 Result run(const char *program, const Setup &setup)
 {
 	std::vector<std::string> args{program};
 	args.insert(args.end(), setup.args.begin(), setup.args.end());
-	std::vector<std::string> envs;
+	// The test's own variables first: getenv finds the first match.
+	std::vector<std::string> envs = setup.env;
 	for (char **e = environ; *e != nullptr; ++e)
 		envs.emplace_back(*e);
-	envs.insert(envs.end(), setup.env.begin(), setup.env.end());
 	std::vector<char *> argv = c_strings(args);
 	std::vector<char *> envp = c_strings(envs);
 
@@ -103,33 +112,37 @@ Result run(const char *program, const Setup &setup)
 	}
 
 	pid_t pid = fork();
+	if (pid < 0) {
+		ADD_FAILURE() << "fork: " << std::strerror(errno);
+		return {};
+	}
 	if (pid == 0) {
-		// Only async-signal-safe calls between fork and exec.
-		int fd = 0;
+		// Only async-signal-safe calls between fork and exec.  Every
+		// descriptor opened here is close-on-exec, so only the ones
+		// placed at 0, 1 and 2 reach the program; descriptors are
+		// closed last, so that no open can land on them.
+		place(open("/dev/null", O_RDONLY | O_CLOEXEC), 0);
 		switch (setup.out) {
 		case Stdout::Pipe:
 		case Stdout::NoReader:
 		case Stdout::NoReaderIgnored:
-			dup2(out[1], 1);
+			place(out[1], 1);
 			break;
 		case Stdout::DevFull:
-			fd = open("/dev/full", O_WRONLY);
-			dup2(fd, 1);
+			place(open("/dev/full", O_WRONLY | O_CLOEXEC), 1);
 			break;
 		case Stdout::ReadOnly:
-			fd = open("/dev/null", O_RDONLY);
-			dup2(fd, 1);
+			place(open("/dev/null", O_RDONLY | O_CLOEXEC), 1);
 			break;
 		case Stdout::Closed:
-			close(1);
 			break;
 		}
 		if (setup.err == Stderr::Pipe)
-			dup2(err[1], 2);
-		else
+			place(err[1], 2);
+		if (setup.out == Stdout::Closed)
+			close(1);
+		if (setup.err == Stderr::Closed)
 			close(2);
-		int in = open("/dev/null", O_RDONLY);
-		dup2(in, 0);
 
 		(void)signal(SIGPIPE, setup.out == Stdout::NoReaderIgnored ? SIG_IGN : SIG_DFL);
 		sigset_t none;
