@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Reads the built program with readelf and fails if it lost any of its
 # hardening: position independence (a static PIE, or a dynamic PIE that
-# needs only libc), full RELRO, a non-executable stack, _FORTIFY_SOURCE.
+# needs only libc), full RELRO, a non-executable stack, and, in an
+# optimized build, _FORTIFY_SOURCE.
 #
-# usage: hardening_test.sh PROGRAM STATIC(ON|OFF)
+# usage: hardening_test.sh PROGRAM STATIC(ON|OFF) FORTIFIED(ON|OFF)
 set -euo pipefail
-program=$1 static=$2
+program=$1 static=$2 fortified=$3
 if ! command -v readelf >/dev/null; then
 	echo "SKIPPED: readelf not found, so the hardening is not checked"
 	exit 0
@@ -31,5 +32,7 @@ grep -q GNU_RELRO <<<"$segments" || fail "no RELRO segment"
 grep -Eq '\(FLAGS\).*BIND_NOW|FLAGS_1.*\bNOW\b' <<<"$dynamic" || fail "no BIND_NOW: RELRO is only partial"
 grep -Eq 'GNU_STACK +(0x[0-9a-f]+ +){5}RW +' <<<"$segments" ||
 	fail "stack not marked non-executable: $(grep GNU_STACK <<<"$segments" || echo 'no GNU_STACK')"
-grep -Eq ' __printf_chk(@|$)' <<<"$symbols" || fail "printf is not the fortified __printf_chk"
+if [[ $fortified == ON ]]; then
+	grep -Eq ' __printf_chk(@|$)' <<<"$symbols" || fail "printf is not the fortified __printf_chk"
+fi
 exit "$failed"
