@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // timestamp: print the calendar time as one line, SECONDS.NANOSECONDS.
 //
 // The nanoseconds are printed as a plain count, without leading zeros, so
@@ -10,21 +11,42 @@
 
 int main()
 {
-	std::timespec ts;
-
-	if (std::timespec_get(&ts, TIME_UTC) != TIME_UTC) {
+	// glibc's timespec_get returns TIME_UTC even when the clock read
+	// fails (a sandbox refusing clock_gettime), leaving the record as it
+	// was.  Start it with nanoseconds no clock gives, and believe only a
+	// record that the query really filled.
+	std::timespec ts{};
+	ts.tv_nsec = -1;
+	if (std::timespec_get(&ts, TIME_UTC) != TIME_UTC ||
+	    ts.tv_nsec < 0 || ts.tv_nsec > 999999999) {
 		(void)std::fputs("timespec_get failed!", stderr);
 		return 1;
 	}
 
-	int written = std::printf("%ld.%ld\n", ts.tv_sec, ts.tv_nsec);
+	// A buffer of our own, not one stdio would take from the heap (and
+	// do without, writing piece by piece, if that failed): the line then
+	// leaves in one write(2), which a pipe or an O_APPEND file never
+	// interleaves with another run's.  stdout is closed below on every
+	// path, before this frame ends.
+	char buf[BUFSIZ];
+	(void)std::setvbuf(stdout, buf, _IOFBF, sizeof buf);
 
-	// The line normally sits in the stdout buffer until exit, where a
-	// failed write (full disk, closed or read-only descriptor, pipe
-	// with no reader) is silently lost.  Flush and close here, so the
-	// exit status says whether the time really arrived.
-	if (written < 0 || std::ferror(stdout) || std::fclose(stdout) == EOF) {
-		(void)std::fprintf(stderr, "write error: %s\n", std::strerror(errno));
+	// long long holds both fields on every platform, where time_t and
+	// long may differ in width.
+	bool failed = std::printf("%lld.%lld\n", static_cast<long long>(ts.tv_sec),
+	                          static_cast<long long>(ts.tv_nsec)) < 0 ||
+	              std::ferror(stdout);
+	int error = errno;
+
+	// Left to exit, a failed write (full disk, closed or read-only
+	// descriptor, pipe with no reader) would be lost silently.  Close
+	// here, so the exit status says whether the time really arrived.
+	if (std::fclose(stdout) == EOF && !failed) {
+		failed = true;
+		error = errno;
+	}
+	if (failed) {
+		(void)std::fprintf(stderr, "write error: %s\n", std::strerror(error));
 		return 1;
 	}
 	return 0;

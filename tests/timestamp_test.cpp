@@ -1,24 +1,39 @@
+// SPDX-License-Identifier: MIT
 // Runs timestamp as a separate process and checks the exact bytes it
 // writes to stdout and stderr and its exit status.
 //
 // TIMESTAMP_BIN is the program as built for users, reading the real
 // clock.  FAKECLOCK_BIN is the same source linked with a test double of
 // timespec_get (fake_timespec_get.cpp) that reads the outcome from the
-// environment.
+// environment; NOMALLOC_BIN adds an allocator that always fails.  On a
+// cross build, EMULATOR is the command that runs them.
+
+#include "programs.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/auxv.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -28,7 +43,7 @@
 namespace {
 
 enum class Stdout {
-	Pipe,            // captured
+	Pipe,            // captured, one packet per write(2)
 	DevFull,         // every write fails with ENOSPC
 	Closed,          // descriptor 1 not open
 	ReadOnly,        // open, but not for writing
@@ -43,26 +58,38 @@ struct Setup {
 	std::vector<std::string> env; // put before this process's environment
 	Stdout out = Stdout::Pipe;
 	Stderr err = Stderr::Pipe;
+	bool refuse_clock = false; // clock_gettime fails, as in a sandbox
 };
 
 struct Result {
 	std::string out;
+	std::vector<std::string> writes; // what each write(2) to stdout carried
 	std::string err;
 	int status = -1; // the exit status, or 128 + the signal that ended it
 };
 
-std::string drain(int fd)
+// Reads until end of file.  From a pipe in packet mode each read gives
+// what one write gave, at most PIPE_BUF bytes.
+std::vector<std::string> drain(int fd)
 {
-	std::string text;
-	char buf[4096];
+	std::vector<std::string> chunks;
+	char buf[PIPE_BUF];
 	for (;;) {
 		ssize_t n = read(fd, buf, sizeof buf);
 		if (n > 0)
-			text.append(buf, static_cast<size_t>(n));
+			chunks.emplace_back(buf, static_cast<size_t>(n));
 		else if (n == 0 || errno != EINTR)
 			break;
 	}
 	close(fd);
+	return chunks;
+}
+
+std::string joined(const std::vector<std::string> &chunks)
+{
+	std::string text;
+	for (const std::string &chunk : chunks)
+		text += chunk;
 	return text;
 }
 
@@ -78,6 +105,81 @@ std::vector<char *> c_strings(std::vector<std::string> &strings)
 	return pointers;
 }
 
+// What a sandbox does to the clock: clock_gettime fails with EPERM.  Only
+// for programs of this process's own architecture: the filter names its
+// system calls.
+#if defined(__x86_64__)
+constexpr std::uint32_t audit_arch = AUDIT_ARCH_X86_64;
+#elif defined(__i386__)
+constexpr std::uint32_t audit_arch = AUDIT_ARCH_I386;
+#elif defined(__aarch64__)
+constexpr std::uint32_t audit_arch = AUDIT_ARCH_AARCH64;
+#endif
+
+#ifndef __NR_clock_gettime64
+#define __NR_clock_gettime64 __NR_clock_gettime
+#endif
+
+bool refuse_clock_gettime()
+{
+	sock_filter filter[] = {
+		BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+		BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, audit_arch, 0, 4),
+		BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+		BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clock_gettime, 1, 0),
+		BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clock_gettime64, 0, 1),
+		BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+		BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+	};
+	sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+	return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+	       prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// The C library reads the clock through the vDSO, where no filter reaches,
+// and falls back to the system call only without one.  While `pid` is
+// stopped at its exec, turn the auxiliary vector's pointer to the vDSO,
+// on its stack, into an entry the C library skips.
+bool hide_vdso(pid_t pid)
+{
+	std::string proc = "/proc/" + std::to_string(pid);
+	unsigned long vdso = 0;
+	{
+		std::ifstream auxv(proc + "/auxv", std::ios::binary);
+		unsigned long entry[2];
+		while (auxv.read(reinterpret_cast<char *>(entry), sizeof entry))
+			if (entry[0] == AT_SYSINFO_EHDR)
+				vdso = entry[1];
+	}
+	if (vdso == 0)
+		return true; // nothing to hide
+	unsigned long from = 0, to = 0;
+	{
+		std::ifstream maps(proc + "/maps");
+		std::string line;
+		while (std::getline(maps, line))
+			if (line.find("[stack]") != std::string::npos)
+				(void)std::sscanf(line.c_str(), "%lx-%lx", &from, &to);
+	}
+	int mem = open((proc + "/mem").c_str(), O_RDWR | O_CLOEXEC);
+	if (mem < 0 || from == 0)
+		return false;
+	std::vector<unsigned long> stack((to - from) / sizeof(unsigned long));
+	bool hidden = false;
+	if (pread(mem, stack.data(), stack.size() * sizeof stack[0], static_cast<off_t>(from)) ==
+	    static_cast<ssize_t>(stack.size() * sizeof stack[0])) {
+		for (std::size_t i = 0; i + 1 < stack.size() && !hidden; ++i) {
+			if (stack[i] == AT_SYSINFO_EHDR && stack[i + 1] == vdso) {
+				unsigned long ignore = AT_IGNORE;
+				hidden = pwrite(mem, &ignore, sizeof ignore,
+				                static_cast<off_t>(from + i * sizeof stack[0])) == sizeof ignore;
+			}
+		}
+	}
+	close(mem);
+	return hidden;
+}
+
 // Makes descriptor `to` a copy of `from` that stays open across exec.
 void place(int from, int to)
 {
@@ -89,7 +191,8 @@ void place(int from, int to)
 
 Result run(const char *program, const Setup &setup)
 {
-	std::vector<std::string> args{program};
+	std::vector<std::string> args{EMULATOR};
+	args.emplace_back(program);
 	args.insert(args.end(), setup.args.begin(), setup.args.end());
 	// The test's own variables first: getenv finds the first match.
 	std::vector<std::string> envs = setup.env;
@@ -100,7 +203,8 @@ Result run(const char *program, const Setup &setup)
 
 	int out[2] = {-1, -1};
 	int err[2] = {-1, -1};
-	if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+	// O_DIRECT keeps each write to stdout a packet of its own.
+	if (pipe2(out, O_CLOEXEC | O_DIRECT) != 0 || pipe2(err, O_CLOEXEC) != 0) {
 		ADD_FAILURE() << "pipe: " << std::strerror(errno);
 		return {};
 	}
@@ -148,16 +252,29 @@ Result run(const char *program, const Setup &setup)
 		sigset_t none;
 		sigemptyset(&none);
 		sigprocmask(SIG_SETMASK, &none, nullptr);
-		execve(program, argv.data(), envp.data());
+		if (setup.refuse_clock &&
+		    (!refuse_clock_gettime() || ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0))
+			_exit(126);
+		execve(argv[0], argv.data(), envp.data());
 		_exit(127);
 	}
 	close(out[1]);
 	close(err[1]);
+	if (setup.refuse_clock) {
+		int stop = 0;
+		if (waitpid(pid, &stop, 0) != pid || !WIFSTOPPED(stop)) {
+			ADD_FAILURE() << "the program did not stop at its exec";
+		} else {
+			EXPECT_TRUE(hide_vdso(pid)) << "the vDSO could not be hidden";
+			(void)ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+		}
+	}
 
 	Result r;
 	if (out[0] >= 0)
-		r.out = drain(out[0]);
-	r.err = drain(err[0]);
+		r.writes = drain(out[0]);
+	r.out = joined(r.writes);
+	r.err = joined(drain(err[0]));
 	int status = 0;
 	while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
 	}
@@ -212,8 +329,8 @@ std::optional<timespec> parse_time_line(const std::string &text)
 	    !is_plain_count(nanoseconds) || nanoseconds.size() > 9)
 		return std::nullopt;
 	timespec t{};
-	t.tv_sec = std::stol(std::string(seconds));
-	t.tv_nsec = std::stol(std::string(nanoseconds));
+	t.tv_sec = static_cast<time_t>(std::stoll(std::string(seconds)));
+	t.tv_nsec = static_cast<long>(std::stoll(std::string(nanoseconds)));
 	return t;
 }
 
@@ -271,11 +388,23 @@ INSTANTIATE_TEST_SUITE_P(RealClock, Ignores, testing::Values(
 	              "POSIXLY_CORRECT=1"}}),
 	CaseName{});
 
+// A sandbox that refuses the clock: the shipped program itself, with
+// clock_gettime failing for real.
+TEST(RealClock, RefusedClockIsReportedAsAFailedQuery)
+{
+	if (std::size(std::initializer_list<const char *>{EMULATOR}) != 0)
+		GTEST_SKIP() << "an emulated program reads the clock through its emulator";
+	Result r = run(TIMESTAMP_BIN, {{}, {}, Stdout::Pipe, Stderr::Pipe, true});
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, "timespec_get failed!");
+	EXPECT_EQ(r.status, 1);
+}
+
 // --- Clock outcomes, through the test double ----------------------------
 
 struct ClockCase {
 	const char *name;
-	const char *clock; // seconds, nanoseconds, result of timespec_get
+	const char *clock; // seconds, nanoseconds (or - for untouched), result
 	Stderr err;
 	const char *out;
 	const char *message;
@@ -305,7 +434,14 @@ INSTANTIATE_TEST_SUITE_P(FakeClock, Clock, testing::Values(
 	          "9223372036854775807.999999999\n", "", 0},
 	ClockCase{"SmallestTime", "-9223372036854775808 0 1", Stderr::Pipe,
 	          "-9223372036854775808.0\n", "", 0},
+	ClockCase{"PastTheYear2038", "2147483648 1 1", Stderr::Pipe, "2147483648.1\n", "", 0},
 	ClockCase{"QueryFails", "12 5 0", Stderr::Pipe, "", failed, 1},
+	// glibc's timespec_get when clock_gettime fails: the record as it
+	// was, and TIME_UTC all the same.
+	ClockCase{"ReadFailsButQueryReturnsUtc", "- 1", Stderr::Pipe, "", failed, 1},
+	ClockCase{"ReadFailsAndQueryFails", "- 0", Stderr::Pipe, "", failed, 1},
+	ClockCase{"NanosecondsOneSecond", "12 1000000000 1", Stderr::Pipe, "", failed, 1},
+	ClockCase{"NanosecondsNegative", "12 -5 1", Stderr::Pipe, "", failed, 1},
 	ClockCase{"QueryReturnsAnotherBase", "12 5 2", Stderr::Pipe, "", failed, 1},
 	ClockCase{"QueryReturnsNegative", "12 5 -1", Stderr::Pipe, "", failed, 1},
 	ClockCase{"QueryFailsWithStderrClosed", "12 5 0", Stderr::Closed, "", "", 1},
@@ -327,6 +463,43 @@ TEST(FakeClock, QueriesTheClockOnceOnTheUtcBase)
 	EXPECT_EQ(calls, "timespec_get base=1\n");
 	EXPECT_EQ(r.out, "7.8\n");
 	EXPECT_EQ(r.status, 0);
+}
+
+// --- No memory at all ----------------------------------------------------
+
+// Without a heap, stdio would write the line piece by piece, and runs
+// writing into one pipe or log would interleave.  It must leave in one
+// write.
+struct NoMemoryCase {
+	const char *name;
+	const char *clock;
+	const char *out;
+};
+
+#ifdef NOMALLOC_BIN
+class NoMemory : public testing::TestWithParam<NoMemoryCase> {};
+
+TEST_P(NoMemory, TheLineLeavesInOneWrite)
+{
+	const NoMemoryCase &c = GetParam();
+	Result r = run(NOMALLOC_BIN, {{}, {std::string("FAKE_CLOCK=") + c.clock}});
+	EXPECT_EQ(r.writes, std::vector<std::string>{c.out});
+	EXPECT_EQ(r.err, "");
+	EXPECT_EQ(r.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(NoMalloc, NoMemory, testing::Values(
+	NoMemoryCase{"Now", "1797735451 782370035 1", "1797735451.782370035\n"},
+	NoMemoryCase{"LongestLine", "-9223372036854775808 999999999 1",
+	             "-9223372036854775808.999999999\n"}),
+	CaseName{});
+#endif
+
+TEST(RealClock, TheLineLeavesInOneWrite)
+{
+	Result r = run(TIMESTAMP_BIN, {});
+	ASSERT_EQ(r.writes.size(), 1U) << testing::PrintToString(r.writes);
+	EXPECT_TRUE(parse_time_line(r.writes[0])) << r.writes[0];
 }
 
 // --- Output faults, on the program as shipped ----------------------------
