@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the built program the three ways a user can (under a prefix,
 # under DESTDIR, as a Debian package) and checks that each holds the
 # program, which runs, and its manual page.
 #
 # usage: install_test.sh BUILD_DIR WORK_DIR SOURCE_DIR VERSION STATIC(ON|OFF)
+#                        DEB_ARCHITECTURE [EMULATOR...]
 set -euo pipefail
-build=$1 work=$2 source=$3 version=$4 static=$5
+build=$1 work=$2 source=$3 version=$4 static=$5 arch=$6
+shift 6
+emulator=("$@")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 rm -rf "$work"
@@ -14,7 +18,7 @@ mkdir -p "$work"
 # The program runs from where it was installed and prints a time line.
 check_program() {
 	local out status=0
-	out=$("$1" 2>"$work/stderr") || status=$?
+	out=$("${emulator[@]}" "$1" 2>"$work/stderr") || status=$?
 	[[ $status -eq 0 ]] || fail "$1 exited $status"
 	[[ ! -s $work/stderr ]] || fail "$1 wrote to stderr: $(cat "$work/stderr")"
 	[[ $out =~ ^(0|-?[1-9][0-9]*)\.(0|[1-9][0-9]{0,8})$ ]] || fail "$1 printed '$out'"
@@ -37,7 +41,6 @@ if ! command -v dpkg-deb >/dev/null; then
 	echo "SKIPPED: dpkg-deb not found, so the Debian package is not checked"
 	exit 0
 fi
-arch=$(dpkg --print-architecture)
 (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null)
 deb=$work/package/timestamp_${version}_${arch}.deb
 [[ -f $deb ]] || fail "no $deb; made: $(ls "$work/package")"
@@ -50,6 +53,13 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Description) == *SECONDS.NANOSECONDS* ]] || fail "Description: $(field Description)"
 if [[ $static == ON ]]; then
 	[[ -z $(field Depends) ]] || fail "static package depends on: $(field Depends)"
+	# The C library it embeds, as the package that holds libc.a names it.
+	cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+	libc=$(realpath "$("$cxx" -print-file-name=libc.a)")
+	if owner=$(dpkg-query -S "$libc" 2>/dev/null); then
+		want=$(dpkg-query -W -f='${source:Package} (= ${source:Version})' "${owner%%:*}")
+		[[ $(field Built-Using) == "$want" ]] || fail "Built-Using: '$(field Built-Using)', not '$want'"
+	fi
 else
 	[[ $(field Depends) == *libc6* ]] || fail "dynamic package lacks libc6: '$(field Depends)'"
 fi
@@ -59,3 +69,18 @@ check_program "$work/unpacked/usr/bin/timestamp"
 page=$work/unpacked/usr/share/man/man1/timestamp.1.gz
 [[ -f $page ]] || fail "no gzipped manual page in the package"
 gzip -dc "$page" | cmp "$source/man/timestamp.1" - || fail "packaged manual page differs"
+
+# The copyright file: machine-readable, MIT, and, for the static build,
+# the embedded C library's licence.
+doc=$work/unpacked/usr/share/doc/timestamp
+copyright=$(cat "$doc/copyright")
+[[ $copyright == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"* ]] ||
+	fail "copyright is not in the machine-readable format"
+grep -qx 'License: MIT' <<<"$copyright" || fail "copyright does not name MIT"
+if [[ $static == ON ]]; then
+	grep -qx 'License: LGPL-2.1+' <<<"$copyright" || fail "copyright does not name glibc's LGPL-2.1+"
+else
+	! grep -q LGPL <<<"$copyright" || fail "dynamic package's copyright names the C library's licence"
+fi
+gzip -dc "$doc/changelog.gz" | head -1 | grep -q "^timestamp ($version) " ||
+	fail "changelog.gz does not begin with version $version"

@@ -1,0 +1,28 @@
+# SPDX-License-Identifier: MIT
+cmake_policy(VERSION 3.25)
+# Run by cpack on the packages it made.  A Debian package is packed again
+# with dpkg-deb, for what CPack cannot do: the Built-Using field, and
+# archive members whose modes do not follow the builder's umask.
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  if(NOT package MATCHES "\\.deb$")
+    continue()
+  endif()
+  find_program(DPKG_DEB dpkg-deb REQUIRED)
+  set(tree "${CPACK_TOPLEVEL_DIRECTORY}/repack")
+  file(REMOVE_RECURSE "${tree}")
+  execute_process(COMMAND "${DPKG_DEB}" --raw-extract "${package}" "${tree}"
+    COMMAND_ERROR_IS_FATAL ANY)
+  if(CPACK_TIMESTAMP_BUILT_USING)
+    file(READ "${tree}/DEBIAN/control" control)
+    string(STRIP "${control}" control)
+    file(WRITE "${tree}/DEBIAN/control" "${control}\nBuilt-Using: ${CPACK_TIMESTAMP_BUILT_USING}\n")
+  endif()
+  file(CHMOD "${tree}" "${tree}/DEBIAN" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  file(CHMOD "${tree}/DEBIAN/control" "${tree}/DEBIAN/md5sums" PERMISSIONS
+    OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  # SOURCE_DATE_EPOCH, set for cpack, dates the archive members.
+  execute_process(COMMAND "${DPKG_DEB}" --root-owner-group -Zgzip --build "${tree}" "${package}"
+    OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+  file(REMOVE_RECURSE "${tree}")
+endforeach()

@@ -1,0 +1,41 @@
+# SPDX-License-Identifier: MIT
+cmake_policy(VERSION 3.25)
+# Read by cpack for every package it makes, when it makes it.
+
+# Reproducible without help: every time in a package is that of the last
+# commit (or the one the builder set), and a fixed one outside a checkout.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  execute_process(COMMAND git -C "${CPACK_TIMESTAMP_SOURCE_DIR}" log -1 --format=%ct
+    OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE failed)
+  if(failed OR NOT epoch MATCHES "^[0-9]+$")
+    set(epoch 1797724800) # 2026-12-20 00:00:00 UTC
+  endif()
+  set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+endif()
+
+if(CPACK_GENERATOR STREQUAL "RPM" AND CPACK_TIMESTAMP_STATIC)
+  message(FATAL_ERROR "The RPM is made from the dynamic build, since Fedora's rules "
+                      "forbid linking the C library statically: configure a build with "
+                      "-DTIMESTAMP_STATIC=OFF and run cpack -G RPM there.")
+endif()
+
+# The source archive: exactly the tracked files.  Everything else in the
+# checkout (build folders wherever they are, editor files) is left out.
+if(CPACK_INSTALLED_DIRECTORIES)
+  execute_process(COMMAND git -C "${CPACK_TIMESTAMP_SOURCE_DIR}" ls-files --others --directory
+    OUTPUT_VARIABLE untracked ERROR_QUIET RESULT_VARIABLE failed)
+  if(failed)
+    # Not a checkout: all of it but the build folder.
+    set(untracked "${CPACK_TIMESTAMP_BINARY_DIR}/")
+    file(RELATIVE_PATH untracked "${CPACK_TIMESTAMP_SOURCE_DIR}" "${untracked}")
+  endif()
+  string(REGEX REPLACE "([][+.*()^$?|\\\\{}])" "\\\\\\1" root "${CPACK_TIMESTAMP_SOURCE_DIR}")
+  string(REPLACE "\n" ";" untracked "${untracked}")
+  foreach(path IN LISTS untracked)
+    if(path)
+      string(REGEX REPLACE "([][+.*()^$?|\\\\{}])" "\\\\\\1" path "${path}")
+      list(APPEND CPACK_IGNORE_FILES "^${root}/${path}")
+    endif()
+  endforeach()
+  list(APPEND CPACK_IGNORE_FILES "^${root}/\\.git(/|$)")
+endif()
