@@ -9,6 +9,9 @@
 #include <cstring>
 #include <ctime>
 
+static_assert(sizeof(std::time_t) >= 8,
+              "time_t must hold 64-bit seconds: build with -D_TIME_BITS=64");
+
 int main()
 {
 	// glibc's timespec_get returns TIME_UTC even when the clock read

@@ -5,10 +5,10 @@
 # program, which runs, and its manual page.
 #
 # usage: install_test.sh BUILD_DIR WORK_DIR SOURCE_DIR VERSION STATIC(ON|OFF)
-#                        DEB_ARCHITECTURE [EMULATOR...]
+#                        DEB_ARCHITECTURE CXX [EMULATOR...]
 set -euo pipefail
-build=$1 work=$2 source=$3 version=$4 static=$5 arch=$6
-shift 6
+build=$1 work=$2 source=$3 version=$4 static=$5 arch=$6 cxx=$7
+shift 7
 emulator=("$@")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -54,7 +54,6 @@ field() { dpkg-deb -f "$deb" "$1"; }
 if [[ $static == ON ]]; then
 	[[ -z $(field Depends) ]] || fail "static package depends on: $(field Depends)"
 	# The C library it embeds, as the package that holds libc.a names it.
-	cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
 	libc=$(realpath "$("$cxx" -print-file-name=libc.a)")
 	if owner=$(dpkg-query -S "$libc" 2>/dev/null); then
 		want=$(dpkg-query -W -f='${source:Package} (= ${source:Version})' "${owner%%:*}")
