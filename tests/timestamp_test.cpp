@@ -18,6 +18,7 @@
 #include <linux/seccomp.h>
 #include <sys/auxv.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -49,6 +50,8 @@ enum class Stdout {
 	ReadOnly,        // open, but not for writing
 	NoReader,        // a pipe whose read end is closed, SIGPIPE default
 	NoReaderIgnored, // the same with SIGPIPE ignored, so write gives EPIPE
+	SizeLimit,       // a file, under a file-size limit of 0, SIGXFSZ default
+	SizeLimitIgnored, // the same with SIGXFSZ ignored, so write gives EFBIG
 };
 
 enum class Stderr { Pipe, Closed };
@@ -238,6 +241,14 @@ Result run(const char *program, const Setup &setup)
 		case Stdout::ReadOnly:
 			place(open("/dev/null", O_RDONLY | O_CLOEXEC), 1);
 			break;
+		case Stdout::SizeLimit:
+		case Stdout::SizeLimitIgnored: {
+			// A regular file: the limit applies to no other kind.
+			place(open("/tmp", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600), 1);
+			rlimit none{0, 0};
+			(void)setrlimit(RLIMIT_FSIZE, &none);
+			break;
+		}
 		case Stdout::Closed:
 			break;
 		}
@@ -249,6 +260,7 @@ Result run(const char *program, const Setup &setup)
 			close(2);
 
 		(void)signal(SIGPIPE, setup.out == Stdout::NoReaderIgnored ? SIG_IGN : SIG_DFL);
+		(void)signal(SIGXFSZ, setup.out == Stdout::SizeLimitIgnored ? SIG_IGN : SIG_DFL);
 		sigset_t none;
 		sigemptyset(&none);
 		sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -527,6 +539,9 @@ INSTANTIATE_TEST_SUITE_P(Stdout, Faults, testing::Values(
 	OutputFault{"Closed", Stdout::Closed, "write error: Bad file descriptor\n", 1},
 	OutputFault{"ReadOnly", Stdout::ReadOnly, "write error: Bad file descriptor\n", 1},
 	OutputFault{"NoReaderSigpipeIgnored", Stdout::NoReaderIgnored, "write error: Broken pipe\n", 1},
+	OutputFault{"SizeLimitSigxfszIgnored", Stdout::SizeLimitIgnored, "write error: File too large\n", 1},
+	// A file-size limit ends it by SIGXFSZ, as it does any writer.
+	OutputFault{"SizeLimitSigxfszDefault", Stdout::SizeLimit, "", 128 + SIGXFSZ},
 	// SIGPIPE keeps its default action: the writer of a pipeline whose
 	// reader has gone ends quietly, as every filter does.
 	OutputFault{"NoReaderSigpipeDefault", Stdout::NoReader, "", 128 + SIGPIPE}),
