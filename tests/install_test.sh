@@ -83,3 +83,39 @@ else
 fi
 gzip -dc "$doc/changelog.gz" | head -1 | grep -q "^timestamp ($version) " ||
 	fail "changelog.gz does not begin with version $version"
+
+# Debian's own checker: no error and no warning.
+if command -v lintian >/dev/null; then
+	report=$(lintian --fail-on error,warning "$deb" 2>&1) || fail "lintian: $report"
+else
+	echo "NOT CHECKED: lintian not found, so the package is not linted"
+fi
+
+# The RPM comes from the dynamic build only; rpmlint may find nothing
+# worse than the missing signature, which needs the packager's key.
+if ! command -v rpmbuild >/dev/null; then
+	echo "NOT CHECKED: rpmbuild not found, so no RPM is made"
+	exit 0
+fi
+if [[ $static == ON ]]; then
+	if (cd "$build" && cpack -G RPM -B "$work/rpm" >"$work/rpm.log" 2>&1); then
+		fail "cpack -G RPM made an RPM from the static build"
+	fi
+	grep -q 'RPM is made from the dynamic build' "$work/rpm.log" ||
+		fail "cpack -G RPM refused the static build without saying why: $(cat "$work/rpm.log")"
+	exit 0
+fi
+(cd "$build" && cpack -G RPM -B "$work/rpm" >/dev/null)
+rpm=$(echo "$work"/rpm/timestamp-"$version"-1.*.rpm)
+[[ -f $rpm ]] || fail "no RPM; made: $(ls "$work/rpm")"
+query() { rpm -qp --queryformat "%{$1}" "$rpm" 2>/dev/null; }
+[[ $(query LICENSE) == MIT ]] || fail "RPM License: $(query LICENSE)"
+[[ $(query SUMMARY) == *SECONDS.NANOSECONDS* ]] || fail "RPM Summary: $(query SUMMARY)"
+[[ $(query DESCRIPTION) == *"12.5 is 12 s and 5 ns"* ]] || fail "RPM Description: $(query DESCRIPTION)"
+[[ $(query PACKAGER) == "$(field Maintainer)" ]] || fail "RPM Packager: $(query PACKAGER)"
+if command -v rpmlint >/dev/null; then
+	errors=$(rpmlint "$rpm" 2>&1 | grep ': E: ' | grep -v ': E: no-signature' || true)
+	[[ -z $errors ]] || fail "rpmlint: $errors"
+else
+	echo "NOT CHECKED: rpmlint not found, so the RPM is not linted"
+fi

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Makes the source archive, as the package_source target does, and checks
+# that it holds exactly the files git tracks: no build folder, wherever it
+# is, and nothing else that lies in the checkout.
+#
+# usage: source_archive_test.sh BUILD_DIR WORK_DIR SOURCE_DIR VERSION
+set -euo pipefail
+build=$1 work=$2 source=$3 version=$4
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+if ! command -v git >/dev/null || ! git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+	echo "SKIPPED: the source is not a git checkout, so there is no list of tracked files"
+	exit 0
+fi
+rm -rf "$work"
+mkdir -p "$work"
+cpack --config "$build/CPackSourceConfig.cmake" -B "$work" >/dev/null
+archive=$work/timestamp-$version-Source.tar.gz
+[[ -f $archive ]] || fail "no $archive; made: $(ls "$work")"
+
+top=timestamp-$version-Source/
+tar -tzf "$archive" | grep -v '/$' | sed "s|^$top||" | LC_ALL=C sort >"$work/archived"
+# Tracked files as they are on disk: one deleted but not yet committed
+# cannot be archived.
+git -C "$source" ls-files -z | xargs -0 -I{} sh -c 'test -e "$1/$2" && echo "$2"' sh "$source" {} |
+	LC_ALL=C sort >"$work/tracked"
+diff -u "$work/tracked" "$work/archived" >&2 || fail "the source archive is not the tracked files (- missing, + extra)"
