@@ -16,16 +16,22 @@ void *refuse() noexcept
 } // namespace
 
 extern "C" {
-void *malloc(std::size_t) noexcept { return refuse(); }
-void *calloc(std::size_t, std::size_t) noexcept { return refuse(); }
-void *realloc(void *, std::size_t) noexcept { return refuse(); }
-void *reallocarray(void *, std::size_t, std::size_t) noexcept { return refuse(); }
-void *aligned_alloc(std::size_t, std::size_t) noexcept { return refuse(); }
-void *memalign(std::size_t, std::size_t) noexcept { return refuse(); }
-void *valloc(std::size_t) noexcept { return refuse(); }
-void *pvalloc(std::size_t) noexcept { return refuse(); }
-int posix_memalign(void **, std::size_t, std::size_t) noexcept { return ENOMEM; }
+void *malloc(std::size_t /*size*/) noexcept { return refuse(); }
+void *calloc(std::size_t /*count*/, std::size_t /*size*/) noexcept { return refuse(); }
+void *realloc(void * /*old*/, std::size_t /*size*/) noexcept { return refuse(); }
+void *reallocarray(void * /*old*/, std::size_t /*count*/, std::size_t /*size*/) noexcept
+{
+	return refuse();
+}
+void *aligned_alloc(std::size_t /*alignment*/, std::size_t /*size*/) noexcept { return refuse(); }
+void *memalign(std::size_t /*alignment*/, std::size_t /*size*/) noexcept { return refuse(); }
+void *valloc(std::size_t /*size*/) noexcept { return refuse(); }
+void *pvalloc(std::size_t /*size*/) noexcept { return refuse(); }
+int posix_memalign(void ** /*result*/, std::size_t /*alignment*/, std::size_t /*size*/) noexcept
+{
+	return ENOMEM;
+}
 // Nothing was ever handed out here; what the dynamic loader allocated
 // before it found this allocator is its own to keep.
-void free(void *) noexcept {}
+void free(void * /*block*/) noexcept {}
 }

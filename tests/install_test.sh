@@ -113,6 +113,8 @@ query() { rpm -qp --queryformat "%{$1}" "$rpm" 2>/dev/null; }
 [[ $(query SUMMARY) == *SECONDS.NANOSECONDS* ]] || fail "RPM Summary: $(query SUMMARY)"
 [[ $(query DESCRIPTION) == *"12.5 is 12 s and 5 ns"* ]] || fail "RPM Description: $(query DESCRIPTION)"
 [[ $(query PACKAGER) == "$(field Maintainer)" ]] || fail "RPM Packager: $(query PACKAGER)"
+rpm -qp --changelog "$rpm" 2>/dev/null | head -1 | grep -q " - $version-1\$" ||
+	fail "the RPM's changelog does not begin with version $version"
 if command -v rpmlint >/dev/null; then
 	errors=$(rpmlint "$rpm" 2>&1 | grep ': E: ' | grep -v ': E: no-signature' || true)
 	[[ -z $errors ]] || fail "rpmlint: $errors"

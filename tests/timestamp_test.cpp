@@ -119,8 +119,11 @@ constexpr std::uint32_t audit_arch = AUDIT_ARCH_I386;
 constexpr std::uint32_t audit_arch = AUDIT_ARCH_AARCH64;
 #endif
 
-#ifndef __NR_clock_gettime64
-#define __NR_clock_gettime64 __NR_clock_gettime
+// 32-bit targets have a second call, for 64-bit time.
+#ifdef __NR_clock_gettime64
+constexpr std::uint32_t clock_gettime64_call = __NR_clock_gettime64;
+#else
+constexpr std::uint32_t clock_gettime64_call = __NR_clock_gettime;
 #endif
 
 bool refuse_clock_gettime()
@@ -130,7 +133,7 @@ bool refuse_clock_gettime()
 		BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, audit_arch, 0, 4),
 		BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
 		BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clock_gettime, 1, 0),
-		BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clock_gettime64, 0, 1),
+		BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, clock_gettime64_call, 0, 1),
 		BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
 		BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
 	};
@@ -161,8 +164,11 @@ bool hide_vdso(pid_t pid)
 		std::ifstream maps(proc + "/maps");
 		std::string line;
 		while (std::getline(maps, line))
-			if (line.find("[stack]") != std::string::npos)
-				(void)std::sscanf(line.c_str(), "%lx-%lx", &from, &to);
+			if (line.find("[stack]") != std::string::npos) {
+				char *end = nullptr;
+				from = std::strtoul(line.c_str(), &end, 16);
+				to = std::strtoul(end + 1, nullptr, 16);
+			}
 	}
 	int mem = open((proc + "/mem").c_str(), O_RDWR | O_CLOEXEC);
 	if (mem < 0 || from == 0)
