@@ -3,15 +3,10 @@
 #   cmake -B build-aarch64 --toolchain cmake/aarch64-linux-gnu.cmake
 # The tests, and any program built, run under qemu-user-static:
 #   qemu-aarch64-static -L /usr/aarch64-linux-gnu build-aarch64/timestamp
-set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(triplet aarch64-linux-gnu)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
 find_program(TIMESTAMP_QEMU_AARCH64 qemu-aarch64-static)
 if(TIMESTAMP_QEMU_AARCH64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TIMESTAMP_QEMU_AARCH64} -L /usr/aarch64-linux-gnu)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TIMESTAMP_QEMU_AARCH64} -L /usr/${triplet})
 endif()
