@@ -2,9 +2,6 @@
 cmake_policy(VERSION 3.25)
 # Run by cpack on its staging tree, after the install and before it packs.
 set(stage "${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
-if(NOT IS_DIRECTORY "${stage}/usr")
-  set(stage "${CPACK_TEMPORARY_DIRECTORY}")
-endif()
 file(GLOB_RECURSE programs "${stage}/*")
 list(FILTER programs INCLUDE REGEX "/bin/[^/]+$")
 file(GLOB_RECURSE pages "${stage}/*.[1-9]")
@@ -28,21 +25,23 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   # A native package's changelog is changelog.gz.
   execute_process(COMMAND gzip -9nc "${CPACK_TIMESTAMP_PACKAGING_DIR}/changelog"
     OUTPUT_FILE "${doc}/changelog.gz" COMMAND_ERROR_IS_FATAL ANY)
+  set(made "${doc}/copyright" "${doc}/changelog.gz")
   if(CPACK_TIMESTAMP_STATIC)
     set(overrides "${stage}/usr/share/lintian/overrides")
     file(MAKE_DIRECTORY "${overrides}")
     file(COPY_FILE "${CPACK_TIMESTAMP_PACKAGING_DIR}/lintian-overrides" "${overrides}/timestamp")
+    list(APPEND made "${overrides}/timestamp")
   endif()
+  # The files made here follow the builder's umask; make them 0644.
+  file(CHMOD ${made} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()
 
-# Whatever the builder's umask: folders 0755, files as installed, and the
-# files made here 0644.
+# Folders 0755 whatever the builder's umask, those of the install and
+# those made here alike.  Installed files keep the modes install gave them.
 file(GLOB_RECURSE entries LIST_DIRECTORIES true "${stage}/*")
 foreach(entry IN LISTS entries)
   if(IS_DIRECTORY "${entry}")
     file(CHMOD "${entry}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
       GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-  elseif(NOT entry IN_LIST programs)
-    file(CHMOD "${entry}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   endif()
 endforeach()

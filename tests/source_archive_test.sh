@@ -26,3 +26,10 @@ tar -tzf "$archive" | grep -v '/$' | sed "s|^$top||" | LC_ALL=C sort >"$work/arc
 git -C "$source" ls-files -z | xargs -0 -I{} sh -c 'test -e "$1/$2" && echo "$2"' sh "$source" {} |
 	LC_ALL=C sort >"$work/tracked"
 diff -u "$work/tracked" "$work/archived" >&2 || fail "the source archive is not the tracked files (- missing, + extra)"
+
+# The scripts stay executable: the tests and CI run them from an
+# unpacked archive too.
+tar -tvzf "$archive" | awk '$1 ~ /^-..x/ { print $NF }' | sed "s|^$top||" | LC_ALL=C sort >"$work/archived-executable"
+git -C "$source" ls-files -s | awk '$1 == "100755" { print $4 }' | LC_ALL=C sort >"$work/tracked-executable"
+diff -u "$work/tracked-executable" "$work/archived-executable" >&2 ||
+	fail "the source archive's executable files are not the tracked ones (- lost the mode, + gained it)"
