@@ -4,12 +4,14 @@
 // The nanoseconds are printed as a plain count, without leading zeros, so
 // 12 s and 5 ns is "12.5": scripts already parse that shape.
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <ctime>
+// The C headers, not <cstdio> and the like: libstdc++'s wrappers need
+// glibc's headers, and the default build compiles against musl's.
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
 
-static_assert(sizeof(std::time_t) >= 8,
+static_assert(sizeof(time_t) >= 8,
               "time_t must hold 64-bit seconds: build with -D_TIME_BITS=64");
 
 int main()
@@ -18,11 +20,11 @@ int main()
 	// fails (a sandbox refusing clock_gettime), leaving the record as it
 	// was.  Start it with nanoseconds no clock gives, and believe only a
 	// record that the query really filled.
-	std::timespec ts{};
+	timespec ts{};
 	ts.tv_nsec = -1;
-	if (std::timespec_get(&ts, TIME_UTC) != TIME_UTC ||
+	if (timespec_get(&ts, TIME_UTC) != TIME_UTC ||
 	    ts.tv_nsec < 0 || ts.tv_nsec > 999999999) {
-		(void)std::fputs("timespec_get failed!", stderr);
+		(void)fputs("timespec_get failed!", stderr);
 		return 1;
 	}
 
@@ -32,24 +34,24 @@ int main()
 	// interleaves with another run's.  stdout is closed below on every
 	// path, before this frame ends.
 	char buf[BUFSIZ];
-	(void)std::setvbuf(stdout, buf, _IOFBF, sizeof buf);
+	(void)setvbuf(stdout, buf, _IOFBF, sizeof buf);
 
 	// long long holds both fields on every platform, where time_t and
 	// long may differ in width.
-	bool failed = std::printf("%lld.%lld\n", static_cast<long long>(ts.tv_sec),
+	bool failed = printf("%lld.%lld\n", static_cast<long long>(ts.tv_sec),
 	                          static_cast<long long>(ts.tv_nsec)) < 0 ||
-	              std::ferror(stdout);
+	              ferror(stdout);
 	int error = errno;
 
 	// Left to exit, a failed write (full disk, closed or read-only
 	// descriptor, pipe with no reader) would be lost silently.  Close
 	// here, so the exit status says whether the time really arrived.
-	if (std::fclose(stdout) == EOF && !failed) {
+	if (fclose(stdout) == EOF && !failed) {
 		failed = true;
 		error = errno;
 	}
 	if (failed) {
-		(void)std::fprintf(stderr, "write error: %s\n", std::strerror(error));
+		(void)fprintf(stderr, "write error: %s\n", strerror(error));
 		return 1;
 	}
 	return 0;

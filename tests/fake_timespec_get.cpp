@@ -9,31 +9,32 @@
 // all the same.  If FAKE_CLOCK_LOG names a file, each call appends the
 // base it was asked for, so the tests can see how the clock was queried.
 
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
+// C headers, as the program has: this builds against its C library.
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
 
-extern "C" int timespec_get(std::timespec *ts, int base) noexcept
+extern "C" int timespec_get(timespec *ts, int base) noexcept
 {
-	if (const char *log = std::getenv("FAKE_CLOCK_LOG")) {
-		if (std::FILE *f = std::fopen(log, "a")) {
-			(void)std::fprintf(f, "timespec_get base=%d\n", base);
-			(void)std::fclose(f);
+	if (const char *log = getenv("FAKE_CLOCK_LOG")) {
+		if (FILE *f = fopen(log, "a")) {
+			(void)fprintf(f, "timespec_get base=%d\n", base);
+			(void)fclose(f);
 		}
 	}
 
-	const char *clock = std::getenv("FAKE_CLOCK");
+	const char *clock = getenv("FAKE_CLOCK");
 	if (clock == nullptr) {
-		(void)std::fputs("fake timespec_get: FAKE_CLOCK is not set\n", stderr);
-		std::abort();
+		(void)fputs("fake timespec_get: FAKE_CLOCK is not set\n", stderr);
+		abort();
 	}
 	char *end = nullptr;
 	if (clock[0] == '-' && clock[1] == ' ') {
 		end = const_cast<char *>(clock + 1);
 	} else {
 		// strtoll: time_t is 64 bits on every target, long not always.
-		ts->tv_sec = static_cast<std::time_t>(std::strtoll(clock, &end, 10));
-		ts->tv_nsec = static_cast<long>(std::strtoll(end, &end, 10));
+		ts->tv_sec = static_cast<time_t>(strtoll(clock, &end, 10));
+		ts->tv_nsec = static_cast<long>(strtoll(end, &end, 10));
 	}
-	return static_cast<int>(std::strtol(end, &end, 10));
+	return static_cast<int>(strtol(end, &end, 10));
 }

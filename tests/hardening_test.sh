@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Reads the built program with readelf and fails if it lost any of its
-# hardening: position independence (a static PIE, or a dynamic PIE that
-# needs only libc), full RELRO, a non-executable stack, and, in an
-# optimized build, _FORTIFY_SOURCE, as far as the compiler can give it.
+# Reads the built program with readelf and objdump and fails if it lost
+# any of its hardening: position independence (a static PIE, or a dynamic
+# PIE that needs only libc), full RELRO, a non-executable stack, a stack
+# canary checked in main, and, in an optimized build against glibc,
+# _FORTIFY_SOURCE, as far as the compiler can give it.
 #
-# usage: hardening_test.sh PROGRAM STATIC(ON|OFF) FORTIFIED(ON|OFF) CXX
+# usage: hardening_test.sh PROGRAM STATIC(ON|OFF) FORTIFIED(ON|OFF) CXX LIBC READELF OBJDUMP
 set -euo pipefail
-program=$1 static=$2 fortified=$3 cxx=$4
-if ! command -v readelf >/dev/null; then
-	echo "SKIPPED: readelf not found, so the hardening is not checked"
-	exit 0
-fi
+program=$1 static=$2 fortified=$3 cxx=$4 libc=$5 readelf=$6 objdump=$7
+for tool in "$readelf" "$objdump"; do
+	if ! command -v "$tool" >/dev/null; then
+		echo "SKIPPED: $tool not found, so the hardening is not checked"
+		exit 0
+	fi
+done
+readelf() { command "$readelf" "$@"; }
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 
@@ -26,13 +30,25 @@ if [[ $static == ON ]]; then
 	! grep -q INTERP <<<"$segments" || fail "static build asks for a program interpreter"
 	! grep -q NEEDED <<<"$dynamic" || fail "static build needs shared libraries: $(grep NEEDED <<<"$dynamic")"
 else
+	# The C library alone: libc.so.6 (glibc) or libc.musl-ARCH.so.1 (musl).
 	needed=$(grep -o 'Shared library: \[[^]]*\]' <<<"$dynamic" || true)
-	[[ $needed == 'Shared library: [libc.so.6]' ]] || fail "dynamic build needs more than libc: $needed"
+	[[ $needed =~ ^'Shared library: ['libc\.(so\.6|musl-[^]]+\.so\.1)']'$ ]] ||
+		fail "dynamic build needs more than libc: $needed"
 fi
 grep -q GNU_RELRO <<<"$segments" || fail "no RELRO segment"
 grep -Eq '\(FLAGS\).*BIND_NOW|FLAGS_1.*\bNOW\b' <<<"$dynamic" || fail "no BIND_NOW: RELRO is only partial"
 grep -Eq 'GNU_STACK +(0x[0-9a-f]+ +){5}RW +' <<<"$segments" ||
 	fail "stack not marked non-executable: $(grep GNU_STACK <<<"$segments" || echo 'no GNU_STACK')"
+# The canary is checked in main itself: -fstack-protector-strong guards
+# its buffer, and the check ends in a call to __stack_chk_fail (or, in an
+# i386 PIE, __stack_chk_fail_local).  That the symbol is in the binary
+# proves nothing: musl links it into every static program.
+"$objdump" -d --no-show-raw-insn --disassemble=main "$program" | grep -q '__stack_chk_fail' ||
+	fail "main checks no stack canary"
+if [[ $libc == musl ]]; then
+	echo "NOT CHECKED: musl has no _FORTIFY_SOURCE, so this build is not fortified"
+	exit "$failed"
+fi
 # Whether this compiler fortifies printf at all: glibc's C++ headers do
 # it only through a GCC extension, so clang calls plain printf.  A probe
 # with the same call tells.
