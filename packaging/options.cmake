@@ -2,16 +2,8 @@
 cmake_policy(VERSION 3.25)
 # Read by cpack for every package it makes, when it makes it.
 
-# Reproducible without help: every time in a package is that of the last
-# commit (or the one the builder set), and a fixed one outside a checkout.
-if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  execute_process(COMMAND git -C "${CPACK_TIMESTAMP_SOURCE_DIR}" log -1 --format=%ct
-    OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE failed)
-  if(failed OR NOT epoch MATCHES "^[0-9]+$")
-    set(epoch 1797724800) # 2026-12-20 00:00:00 UTC
-  endif()
-  set(ENV{SOURCE_DATE_EPOCH} ${epoch})
-endif()
+set(source "${CPACK_TIMESTAMP_SOURCE_DIR}")
+include("${CPACK_TIMESTAMP_PACKAGING_DIR}/epoch.cmake")
 
 if(CPACK_GENERATOR STREQUAL "RPM" AND CPACK_TIMESTAMP_STATIC)
   message(FATAL_ERROR "The RPM is made from the dynamic build, since Fedora's rules "

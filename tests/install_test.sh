@@ -5,10 +5,10 @@
 # program, which runs, and its manual page.
 #
 # usage: install_test.sh BUILD_DIR WORK_DIR SOURCE_DIR VERSION STATIC(ON|OFF)
-#                        DEB_ARCHITECTURE CXX [EMULATOR...]
+#                        DEB_ARCHITECTURE LIBC(musl|glibc|system) LIBC_A [EMULATOR...]
 set -euo pipefail
-build=$1 work=$2 source=$3 version=$4 static=$5 arch=$6 cxx=$7
-shift 7
+build=$1 work=$2 source=$3 version=$4 static=$5 arch=$6 libc=$7 libc_a=$8
+shift 8
 emulator=("$@")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -53,13 +53,16 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Description) == *SECONDS.NANOSECONDS* ]] || fail "Description: $(field Description)"
 if [[ $static == ON ]]; then
 	[[ -z $(field Depends) ]] || fail "static package depends on: $(field Depends)"
-	# The C library it embeds, as the package that holds libc.a names it.
-	libc=$(realpath "$("$cxx" -print-file-name=libc.a)")
-	if owner=$(dpkg-query -S "$libc" 2>/dev/null); then
-		want=$(dpkg-query -W -f='${source:Package} (= ${source:Version})' "${owner%%:*}")
+	# The C library it embeds, as the package that holds its libc.a names it.
+	if command -v dpkg-query >/dev/null && owner=$(dpkg-query -S "$(realpath "$libc_a")" 2>/dev/null); then
+		owner=${owner%%: *}
+		want=$(dpkg-query -W -f='${source:Package} (= ${source:Version})' "${owner%%,*}")
 		[[ $(field Built-Using) == "$want" ]] || fail "Built-Using: '$(field Built-Using)', not '$want'"
+		if [[ $libc == musl ]]; then
+			[[ $want == "musl (= "* ]] || fail "Built-Using names $want, not musl"
+		fi
 	fi
-else
+elif [[ $libc == glibc ]]; then
 	[[ $(field Depends) == *libc6* ]] || fail "dynamic package lacks libc6: '$(field Depends)'"
 fi
 
@@ -70,14 +73,18 @@ page=$work/unpacked/usr/share/man/man1/timestamp.1.gz
 gzip -dc "$page" | cmp "$source/man/timestamp.1" - || fail "packaged manual page differs"
 
 # The copyright file: machine-readable, MIT, and, for the static build,
-# the embedded C library's licence.
+# the embedded C library's licence: glibc's LGPL, or musl's notice.
 doc=$work/unpacked/usr/share/doc/timestamp
 copyright=$(cat "$doc/copyright")
 [[ $copyright == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"* ]] ||
 	fail "copyright is not in the machine-readable format"
 grep -qx 'License: MIT' <<<"$copyright" || fail "copyright does not name MIT"
-if [[ $static == ON ]]; then
+if [[ $static == ON && $libc == glibc ]]; then
 	grep -qx 'License: LGPL-2.1+' <<<"$copyright" || fail "copyright does not name glibc's LGPL-2.1+"
+elif [[ $static == ON && $libc == musl ]]; then
+	grep -qx ' 2005-2020 Rich Felker, et al. (musl, linked into usr/bin/timestamp)' <<<"$copyright" ||
+		fail "copyright lacks musl's notice"
+	! grep -q LGPL <<<"$copyright" || fail "the musl package's copyright names the LGPL"
 else
 	! grep -q LGPL <<<"$copyright" || fail "dynamic package's copyright names the C library's licence"
 fi

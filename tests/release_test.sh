@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Makes the portable release archive twice, under two umasks, and checks
+# that the two are the same bytes, that it holds exactly the stripped
+# program, the manual page, LICENSE and musl's notice, and that the
+# program runs alone in an empty root: no C library, no loader, no /proc,
+# no /dev, nothing but itself (and, for another architecture, the static
+# emulator that runs it).
+#
+# usage: release_test.sh WORK_DIR SOURCE_DIR SETTINGS NAME READELF [EMULATOR...]
+set -euo pipefail
+work=$1 source=$2 settings=$3 name=$4 readelf=$5
+shift 5
+emulator=("$@")
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work"
+for round in 022 077; do
+	(umask "$round" && cmake -DSETTINGS="$settings" -DOUT="$work/$round" -P "$source/packaging/release.cmake" >/dev/null)
+done
+archive=$work/022/$name.tar.gz
+[[ -f $archive ]] || fail "no $archive; made: $(ls "$work/022")"
+cmp "$archive" "$work/077/$name.tar.gz" || fail "two makings of the archive differ"
+
+listing=$(tar -tvzf "$archive" | awk '{ print $1, $2, $NF }')
+want="drwxr-xr-x 0/0 $name/
+-rw-r--r-- 0/0 $name/COPYRIGHT.musl
+-rw-r--r-- 0/0 $name/LICENSE
+-rwxr-xr-x 0/0 $name/timestamp
+-rw-r--r-- 0/0 $name/timestamp.1"
+[[ $listing == "$want" ]] || fail "the archive holds:
+$listing
+not:
+$want"
+tar -xzf "$archive" -C "$work"
+unpacked=$work/$name
+cmp "$source/man/timestamp.1" "$unpacked/timestamp.1" || fail "the manual page differs"
+cmp "$source/LICENSE" "$unpacked/LICENSE" || fail "LICENSE differs"
+cmp "$source/packaging/musl-copyright" "$unpacked/COPYRIGHT.musl" || fail "musl's notice differs"
+program=$unpacked/timestamp
+! "$readelf" -lW "$program" | grep -q INTERP || fail "the program asks for a program interpreter"
+! "$readelf" -dW "$program" | grep -q NEEDED || fail "the program needs shared libraries"
+! "$readelf" -SW "$program" | grep -q '\.symtab' || fail "the program is not stripped"
+
+# The empty root.  chroot needs root; elsewhere a user namespace gives it.
+root=$work/root
+mkdir "$root"
+cp "$program" "$root/timestamp"
+command=(/timestamp)
+if ((${#emulator[@]})); then
+	cp "$(command -v "${emulator[0]}")" "$root/emulator"
+	! "$readelf" -lW "$root/emulator" | grep -q INTERP || {
+		echo "SKIPPED: ${emulator[0]} is not static, so it cannot run in an empty root"
+		exit 0
+	}
+	command=(/emulator /timestamp)
+fi
+if [[ $(id -u) == 0 ]]; then
+	enter=(chroot "$root")
+elif unshare -r true 2>/dev/null; then
+	enter=(unshare -r --root="$root")
+else
+	echo "SKIPPED: neither root nor user namespaces here, so the empty root cannot be made"
+	exit 0
+fi
+status=0
+out=$("${enter[@]}" "${command[@]}" 2>"$work/stderr") || status=$?
+[[ $status -eq 0 ]] || fail "in an empty root the program exited $status: $(cat "$work/stderr")"
+[[ ! -s $work/stderr ]] || fail "in an empty root the program wrote to stderr: $(cat "$work/stderr")"
+[[ $out =~ ^(0|-?[1-9][0-9]*)\.(0|[1-9][0-9]{0,8})$ ]] || fail "in an empty root the program printed '$out'"
+[[ -z $(ls -A "$root" | grep -vx 'timestamp\|emulator') ]] || fail "the empty root gained: $(ls -A "$root")"
