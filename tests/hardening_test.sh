@@ -30,8 +30,11 @@ if [[ $static == ON ]]; then
 	! grep -q INTERP <<<"$segments" || fail "static build asks for a program interpreter"
 	! grep -q NEEDED <<<"$dynamic" || fail "static build needs shared libraries: $(grep NEEDED <<<"$dynamic")"
 else
-	# The C library alone: libc.so.6 (glibc) or libc.musl-ARCH.so.1 (musl).
-	needed=$(grep -o 'Shared library: \[[^]]*\]' <<<"$dynamic" || true)
+	# The C library alone: libc.so.6 (glibc) or libc.musl-ARCH.so.1
+	# (musl), and, where the program calls into it (glibc on riscv64),
+	# the C library's own loader, its interpreter.
+	interp=$(sed -n 's|.*Requesting program interpreter: \(.*/\)\{0,1\}\([^/]*\)]$|\2|p' <<<"$segments")
+	needed=$(grep -o 'Shared library: \[[^]]*\]' <<<"$dynamic" | grep -vxF "Shared library: [$interp]" || true)
 	[[ $needed =~ ^'Shared library: ['libc\.(so\.6|musl-[^]]+\.so\.1)']'$ ]] ||
 		fail "dynamic build needs more than libc: $needed"
 fi

@@ -110,37 +110,107 @@ std::vector<char *> c_strings(std::vector<std::string> &strings)
 
 // What a sandbox does to the clock: clock_gettime fails with EPERM.  Only
 // for programs of this process's own architecture: the filter names its
-// system calls.
-#if defined(__x86_64__)
-constexpr std::uint32_t audit_arch = AUDIT_ARCH_X86_64;
+// system calls, and so the architecture the kernel reports with them, as
+// <linux/audit.h> has it for each of Linux's.
+#define BIG_ENDIAN_TARGET (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+#if defined(__x86_64__) // x32 too: its call numbers carry __X32_SYSCALL_BIT
+#define TEST_AUDIT_ARCH AUDIT_ARCH_X86_64
 #elif defined(__i386__)
-constexpr std::uint32_t audit_arch = AUDIT_ARCH_I386;
-#elif defined(__aarch64__)
-constexpr std::uint32_t audit_arch = AUDIT_ARCH_AARCH64;
+#define TEST_AUDIT_ARCH AUDIT_ARCH_I386
+#elif defined(__aarch64__) // big-endian too: the kernel reports no other
+#define TEST_AUDIT_ARCH AUDIT_ARCH_AARCH64
+#elif defined(__arm__)
+#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_ARMEB : AUDIT_ARCH_ARM)
+#elif defined(__powerpc64__)
+#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_PPC64 : AUDIT_ARCH_PPC64LE)
+#elif defined(__powerpc__)
+#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_PPC : AUDIT_ARCH_PPCLE)
+#elif defined(__s390x__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_S390X
+#elif defined(__s390__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_S390
+#elif defined(__riscv) && __riscv_xlen == 64
+#define TEST_AUDIT_ARCH AUDIT_ARCH_RISCV64
+#elif defined(__riscv)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_RISCV32
+#elif defined(__loongarch__) && __loongarch_grlen == 64
+#define TEST_AUDIT_ARCH AUDIT_ARCH_LOONGARCH64
+#elif defined(__loongarch__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_LOONGARCH32
+#elif defined(__mips__) && _MIPS_SIM == _ABI64
+#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_MIPS64 : AUDIT_ARCH_MIPSEL64)
+#elif defined(__mips__) && _MIPS_SIM == _ABIN32
+#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_MIPS64N32 : AUDIT_ARCH_MIPSEL64N32)
+#elif defined(__mips__)
+#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_MIPS : AUDIT_ARCH_MIPSEL)
+#elif defined(__sparc__) && defined(__arch64__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_SPARC64
+#elif defined(__sparc__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_SPARC
+#elif defined(__hppa__) && defined(__LP64__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_PARISC64
+#elif defined(__hppa__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_PARISC
+#elif defined(__sh__)
+#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_SH : AUDIT_ARCH_SHEL)
+#elif defined(__alpha__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_ALPHA
+#elif defined(__ia64__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_IA64
+#elif defined(__m68k__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_M68K
+#elif defined(__microblaze__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_MICROBLAZE
+#elif defined(__or1k__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_OPENRISC
+#elif defined(__nios2__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_NIOS2
+#elif defined(__csky__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_CSKY
+#elif defined(__arc__) && defined(__ARC700__)
+#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_ARCOMPACTBE : AUDIT_ARCH_ARCOMPACT)
+#elif defined(__arc__)
+#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_ARCV2BE : AUDIT_ARCH_ARCV2)
+#elif defined(__xtensa__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_XTENSA
 #endif
 
-// 32-bit targets have a second call, for 64-bit time.
+// The calls that read the clock: 32-bit targets have a second one, for
+// 64-bit time, and the newest (riscv32) have only that one.
+constexpr std::uint32_t clock_calls[] = {
+#ifdef __NR_clock_gettime
+	__NR_clock_gettime,
+#endif
 #ifdef __NR_clock_gettime64
-constexpr std::uint32_t clock_gettime64_call = __NR_clock_gettime64;
-#else
-constexpr std::uint32_t clock_gettime64_call = __NR_clock_gettime;
+	__NR_clock_gettime64,
 #endif
+};
 
+#ifdef TEST_AUDIT_ARCH
 bool refuse_clock_gettime()
 {
-	sock_filter filter[] = {
+	constexpr std::uint8_t calls = std::size(clock_calls);
+	std::vector<sock_filter> filter{
 		BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-		BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, audit_arch, 0, 4),
+		BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, TEST_AUDIT_ARCH, 0, calls + 1),
 		BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-		BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clock_gettime, 1, 0),
-		BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, clock_gettime64_call, 0, 1),
-		BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
-		BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
 	};
-	sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+	// Each match jumps over the remaining ones and the allowing return.
+	for (std::uint8_t i = 0; i < calls; ++i)
+		filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, clock_calls[i],
+		                          static_cast<std::uint8_t>(calls - i), 0));
+	filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+	filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+	sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
 	return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
 	       prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
+#else
+bool refuse_clock_gettime()
+{
+	return false;
+}
+#endif
 
 // The C library reads the clock through the vDSO, where no filter reaches,
 // and falls back to the system call only without one.  While `pid` is
@@ -412,6 +482,9 @@ TEST(RealClock, RefusedClockIsReportedAsAFailedQuery)
 {
 	if (std::size(std::initializer_list<const char *>{EMULATOR}) != 0)
 		GTEST_SKIP() << "an emulated program reads the clock through its emulator";
+#ifndef TEST_AUDIT_ARCH
+	GTEST_SKIP() << "no seccomp audit architecture is known for this machine";
+#endif
 	Result r = run(TIMESTAMP_BIN, {{}, {}, Stdout::Pipe, Stderr::Pipe, true});
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, "timespec_get failed!");
