@@ -14,7 +14,7 @@
 #include <stdlib.h>
 #include <time.h>
 
-extern "C" int timespec_get(timespec *ts, int base) noexcept
+extern "C" int timespec_get(timespec *ts, int base)
 {
 	if (const char *log = getenv("FAKE_CLOCK_LOG")) {
 		if (FILE *f = fopen(log, "a")) {

@@ -46,8 +46,10 @@ grep -Eq 'GNU_STACK +(0x[0-9a-f]+ +){5}RW +' <<<"$segments" ||
 # its buffer, and the check ends in a call to __stack_chk_fail (or, in an
 # i386 PIE, __stack_chk_fail_local).  That the symbol is in the binary
 # proves nothing: musl links it into every static program.
-"$objdump" -d --no-show-raw-insn --disassemble=main "$program" | grep -q '__stack_chk_fail' ||
-	fail "main checks no stack canary"
+# Both GNU's objdump and LLVM's print main as a block after "<main>:".
+main=$("$objdump" -d --no-show-raw-insn "$program" | awk '/<main>:$/ { on = 1 } /^$/ { on = 0 } on')
+grep -q '<main>:' <<<"$main" || fail "no main in the program's symbols"
+grep -q '__stack_chk_fail' <<<"$main" || fail "main checks no stack canary"
 if [[ $libc == musl ]]; then
 	echo "NOT CHECKED: musl has no _FORTIFY_SOURCE, so this build is not fortified"
 	exit "$failed"
