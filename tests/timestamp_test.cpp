@@ -187,30 +187,32 @@ constexpr std::uint32_t clock_calls[] = {
 };
 
 #ifdef TEST_AUDIT_ARCH
+constexpr std::uint32_t audit_arch = TEST_AUDIT_ARCH;
+constexpr bool audit_arch_known = true;
+#else
+constexpr std::uint32_t audit_arch = 0;
+constexpr bool audit_arch_known = false;
+#endif
+
 bool refuse_clock_gettime()
 {
-	constexpr std::uint8_t calls = std::size(clock_calls);
+	auto left = static_cast<std::uint8_t>(std::size(clock_calls));
 	std::vector<sock_filter> filter{
 		BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-		BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, TEST_AUDIT_ARCH, 0, calls + 1),
+		BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, audit_arch, 0, static_cast<std::uint8_t>(left + 1)),
 		BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
 	};
-	// Each match jumps over the remaining ones and the allowing return.
-	for (std::uint8_t i = 0; i < calls; ++i)
-		filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, clock_calls[i],
-		                          static_cast<std::uint8_t>(calls - i), 0));
+	// Each match jumps over the calls left and the allowing return.
+	for (std::uint32_t call : clock_calls) {
+		--left;
+		filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, static_cast<std::uint8_t>(left + 1), 0));
+	}
 	filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
 	filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
 	sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
 	return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
 	       prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
-#else
-bool refuse_clock_gettime()
-{
-	return false;
-}
-#endif
 
 // The C library reads the clock through the vDSO, where no filter reaches,
 // and falls back to the system call only without one.  While `pid` is
@@ -482,9 +484,8 @@ TEST(RealClock, RefusedClockIsReportedAsAFailedQuery)
 {
 	if (std::size(std::initializer_list<const char *>{EMULATOR}) != 0)
 		GTEST_SKIP() << "an emulated program reads the clock through its emulator";
-#ifndef TEST_AUDIT_ARCH
-	GTEST_SKIP() << "no seccomp audit architecture is known for this machine";
-#endif
+	if constexpr (!audit_arch_known)
+		GTEST_SKIP() << "no seccomp audit architecture is known for this machine";
 	Result r = run(TIMESTAMP_BIN, {{}, {}, Stdout::Pipe, Stderr::Pipe, true});
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, "timespec_get failed!");
