@@ -194,22 +194,24 @@ constexpr std::uint32_t audit_arch = 0;
 constexpr bool audit_arch_known = false;
 #endif
 
+// Called between fork and exec, so it builds the filter in place.
 bool refuse_clock_gettime()
 {
-	auto left = static_cast<std::uint8_t>(std::size(clock_calls));
-	std::vector<sock_filter> filter{
-		BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-		BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, audit_arch, 0, static_cast<std::uint8_t>(left + 1)),
-		BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-	};
+	constexpr std::size_t calls = std::size(clock_calls);
+	sock_filter filter[calls + 5] = {};
+	std::size_t n = 0;
+	filter[n++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
+	filter[n++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, audit_arch, 0, calls + 1);
+	filter[n++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
 	// Each match jumps over the calls left and the allowing return.
+	std::size_t left = calls;
 	for (std::uint32_t call : clock_calls) {
 		--left;
-		filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, static_cast<std::uint8_t>(left + 1), 0));
+		filter[n++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, static_cast<std::uint8_t>(left + 1), 0);
 	}
-	filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-	filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
-	sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+	filter[n++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+	filter[n++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM);
+	sock_fprog program{static_cast<unsigned short>(n), filter};
 	return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
 	       prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
