@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
 cmake_policy(VERSION 3.25)
 # Run by cpack on the packages it made.  A Debian package is packed again
-# with dpkg-deb, for what CPack cannot do: the Built-Using field, and
-# archive members whose modes do not follow the builder's umask.
+# with dpkg-deb, for what CPack cannot do: the Static-Built-Using and
+# Built-Using fields, and archive members whose modes do not follow the
+# builder's umask.
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(NOT package MATCHES "\\.deb$")
     continue()
@@ -12,11 +13,15 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   file(REMOVE_RECURSE "${tree}")
   execute_process(COMMAND "${DPKG_DEB}" --raw-extract "${package}" "${tree}"
     COMMAND_ERROR_IS_FATAL ANY)
+  file(READ "${tree}/DEBIAN/control" control)
+  string(STRIP "${control}" control)
   if(CPACK_TIMESTAMP_BUILT_USING)
-    file(READ "${tree}/DEBIAN/control" control)
-    string(STRIP "${control}" control)
-    file(WRITE "${tree}/DEBIAN/control" "${control}\nBuilt-Using: ${CPACK_TIMESTAMP_BUILT_USING}\n")
+    string(APPEND control "\nBuilt-Using: ${CPACK_TIMESTAMP_BUILT_USING}")
   endif()
+  if(CPACK_TIMESTAMP_STATIC_BUILT_USING)
+    string(APPEND control "\nStatic-Built-Using: ${CPACK_TIMESTAMP_STATIC_BUILT_USING}")
+  endif()
+  file(WRITE "${tree}/DEBIAN/control" "${control}\n")
   file(CHMOD "${tree}" "${tree}/DEBIAN" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
     GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   file(CHMOD "${tree}/DEBIAN/control" "${tree}/DEBIAN/md5sums" PERMISSIONS

@@ -11,6 +11,12 @@ if(CPACK_GENERATOR STREQUAL "RPM" AND CPACK_TIMESTAMP_STATIC)
                       "-DTIMESTAMP_STATIC=OFF and run cpack -G RPM there.")
 endif()
 
+if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_TIMESTAMP_STATIC AND NOT CPACK_TIMESTAMP_LIBC_COPYRIGHT)
+  message(FATAL_ERROR "The static program holds parts of its C library, whose copyright file "
+                      "must go with it, and that file is not known: configure with "
+                      "-DTIMESTAMP_LIBC_COPYRIGHT=FILE.")
+endif()
+
 # The source archive: exactly the tracked files.  Everything else in the
 # checkout (build folders wherever they are, editor files) is left out.
 if(CPACK_INSTALLED_DIRECTORIES)

@@ -5,9 +5,13 @@ cmake_policy(VERSION 3.25)
 # SETTINGS, written at configure time, names the program and the files
 # that go with it; DIR receives NAME.tar.gz, where NAME is, for instance,
 # timestamp-1.2.0-x86_64-linux-musl.  The archive holds NAME/ with the
-# stripped program, its manual page, LICENSE and musl's copyright notice,
-# and is the same, bit for bit, whoever makes it and under what umask.
+# stripped program, its manual page, LICENSE and musl's whole copyright
+# file, and is the same, bit for bit, whoever makes it and under what umask.
 include("${SETTINGS}")
+if(NOT MUSL_NOTICE)
+  message(FATAL_ERROR "musl's copyright file, which must go with the program, is not "
+                      "known: configure with -DTIMESTAMP_LIBC_COPYRIGHT=FILE.")
+endif()
 set(source "${SOURCE_DIR}")
 include("${CMAKE_CURRENT_LIST_DIR}/epoch.cmake")
 find_program(TAR tar REQUIRED)

@@ -2,13 +2,17 @@
 # SPDX-License-Identifier: MIT
 # Installs the built program the three ways a user can (under a prefix,
 # under DESTDIR, as a Debian package) and checks that each holds the
-# program, which runs, and its manual page.
+# program, which runs, and its manual page, made for this build; that the
+# uninstall target takes away what the install put; and that the
+# packages carry the fields and the notices they owe.
 #
 # usage: install_test.sh BUILD_DIR WORK_DIR SOURCE_DIR VERSION STATIC(ON|OFF)
-#                        DEB_ARCHITECTURE LIBC(musl|glibc|system) LIBC_A [EMULATOR...]
+#                        DEB_ARCHITECTURE LIBC(musl|glibc|system) LIBC_A LIBGCC_A
+#                        MAN_PAGE [EMULATOR...]
 set -euo pipefail
-build=$1 work=$2 source=$3 version=$4 static=$5 arch=$6 libc=$7 libc_a=$8
-shift 8
+build=$1 work=$2 source=$3 version=$4 static=$5 arch=$6 libc=$7 libc_a=$8 libgcc_a=$9
+man_page=${10}
+shift 10
 emulator=("$@")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -26,9 +30,24 @@ check_program() {
 
 check_tree() {
 	check_program "$1/bin/timestamp"
-	cmp "$source/man/timestamp.1" "$1/share/man/man1/timestamp.1" ||
+	cmp "$man_page" "$1/share/man/man1/timestamp.1" ||
 		fail "manual page missing or changed under $1"
 }
+
+# The page is this build's: its version, and NOTES true of its link.
+grep -q "^\.TH TIMESTAMP 1 [0-9-]* \"timestamp $version\" " "$man_page" ||
+	fail "the page's .TH does not carry version $version: $(grep '^\.TH' "$man_page")"
+notes=$(sed -n '/^\.SH NOTES/,/^\.SH /p' "$man_page")
+if [[ $static == ON ]]; then
+	grep -q '^This build is linked statically' <<<"$notes" || fail "a static build's page says: $notes"
+	! grep -q 'LD_TRACE_LOADED_OBJECTS' <<<"$notes" || fail "a static build's page names the loader's variables"
+else
+	grep -q '^This build is linked dynamically' <<<"$notes" || fail "a dynamic build's page says: $notes"
+	! grep -q 'does not see' <<<"$notes" || fail "a dynamic build's page says it does not see LD_PRELOAD"
+fi
+if [[ $libc == musl && $static == ON ]]; then
+	grep -q 'Neither the program nor musl' <<<"$notes" || fail "the musl page does not say its start-up reads no variable"
+fi
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 check_tree "$work/prefix"
@@ -36,6 +55,15 @@ check_tree "$work/prefix"
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 DESTDIR="$work/destdir" cmake --install "$build" >/dev/null
 check_tree "$work/destdir$prefix"
+
+# Uninstall takes away what the last install put (its manifest names the
+# DESTDIR one's files), and nothing else.
+touch "$work/destdir$prefix/bin/kept"
+DESTDIR="$work/destdir" cmake --build "$build" --target uninstall >/dev/null ||
+	fail "the uninstall target failed"
+[[ ! -e $work/destdir$prefix/bin/timestamp && ! -e $work/destdir$prefix/share/man/man1/timestamp.1 ]] ||
+	fail "uninstall left: $(find "$work/destdir" -type f)"
+[[ -e $work/destdir$prefix/bin/kept ]] || fail "uninstall removed a file it had not installed"
 
 if ! command -v dpkg-deb >/dev/null; then
 	echo "SKIPPED: dpkg-deb not found, so the Debian package is not checked"
@@ -51,26 +79,45 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Section) == utils ]] || fail "Section: $(field Section)"
 [[ $(field Maintainer) =~ ^.+\ \<.+@.+\>$ ]] || fail "Maintainer: $(field Maintainer)"
 [[ $(field Description) == *SECONDS.NANOSECONDS* ]] || fail "Description: $(field Description)"
+# A static package names the source packages whose code it holds (the C
+# library, and GCC's for libgcc and the start files) in
+# Static-Built-Using, and, for the LGPL glibc, in Built-Using.
+source_of() { # source_of FILE: FILE's source package, as a relation on its version
+	local owner
+	owner=$(dpkg-query -S "$(realpath "$1")" 2>/dev/null) || return 1
+	owner=${owner%%: *}
+	dpkg-query -W -f='${source:Package} (= ${source:Version})' "${owner%%,*}"
+}
 if [[ $static == ON ]]; then
 	[[ -z $(field Depends) ]] || fail "static package depends on: $(field Depends)"
-	# The C library it embeds, as the package that holds its libc.a names it.
-	if command -v dpkg-query >/dev/null && owner=$(dpkg-query -S "$(realpath "$libc_a")" 2>/dev/null); then
-		owner=${owner%%: *}
-		want=$(dpkg-query -W -f='${source:Package} (= ${source:Version})' "${owner%%,*}")
-		[[ $(field Built-Using) == "$want" ]] || fail "Built-Using: '$(field Built-Using)', not '$want'"
-		if [[ $libc == musl ]]; then
-			[[ $want == "musl (= "* ]] || fail "Built-Using names $want, not musl"
+	if command -v dpkg-query >/dev/null && libc_source=$(source_of "$libc_a") &&
+		gcc_source=$(source_of "$libgcc_a"); then
+		want=$(printf '%s\n' "$libc_source" "$gcc_source" | LC_ALL=C sort -u | paste -sd, - | sed 's/,/, /g')
+		[[ $(field Static-Built-Using) == "$want" ]] ||
+			fail "Static-Built-Using: '$(field Static-Built-Using)', not '$want'"
+		if [[ $libc == glibc ]]; then
+			[[ $(field Built-Using) == "$libc_source" ]] ||
+				fail "Built-Using: '$(field Built-Using)', not '$libc_source'"
+		else
+			[[ -z $(field Built-Using) ]] || fail "a $libc package has Built-Using: $(field Built-Using)"
 		fi
+		[[ $libc != musl || $libc_source == "musl (= "* ]] || fail "the C library is $libc_source, not musl"
+	else
+		echo "NOT CHECKED: no Debian package owns $libc_a or $libgcc_a, so Static-Built-Using is not checked"
 	fi
-elif [[ $libc == glibc ]]; then
-	[[ $(field Depends) == *libc6* ]] || fail "dynamic package lacks libc6: '$(field Depends)'"
+else
+	[[ -z $(field Static-Built-Using)$(field Built-Using) ]] ||
+		fail "a dynamic package names what it was built using: $(field Static-Built-Using) $(field Built-Using)"
+	if [[ $libc == glibc ]]; then
+		[[ $(field Depends) == *libc6* ]] || fail "dynamic package lacks libc6: '$(field Depends)'"
+	fi
 fi
 
 dpkg-deb -x "$deb" "$work/unpacked"
 check_program "$work/unpacked/usr/bin/timestamp"
 page=$work/unpacked/usr/share/man/man1/timestamp.1.gz
 [[ -f $page ]] || fail "no gzipped manual page in the package"
-gzip -dc "$page" | cmp "$source/man/timestamp.1" - || fail "packaged manual page differs"
+gzip -dc "$page" | cmp "$man_page" - || fail "packaged manual page differs"
 
 # The copyright file: machine-readable, MIT, and, for the static build,
 # the embedded C library's licence: glibc's LGPL, or musl's notice.
@@ -79,14 +126,24 @@ copyright=$(cat "$doc/copyright")
 [[ $copyright == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"* ]] ||
 	fail "copyright is not in the machine-readable format"
 grep -qx 'License: MIT' <<<"$copyright" || fail "copyright does not name MIT"
-if [[ $static == ON && $libc == glibc ]]; then
-	grep -qx 'License: LGPL-2.1+' <<<"$copyright" || fail "copyright does not name glibc's LGPL-2.1+"
-elif [[ $static == ON && $libc == musl ]]; then
-	grep -qx ' 2005-2020 Rich Felker, et al. (musl, linked into usr/bin/timestamp)' <<<"$copyright" ||
-		fail "copyright lacks musl's notice"
-	! grep -q LGPL <<<"$copyright" || fail "the musl package's copyright names the LGPL"
+if [[ $static == ON ]]; then
+	# The C library's own copyright file, whole, as the License paragraph
+	# LIBC-copyright, from the package that installed the libc.a linked.
+	owner=$(dpkg-query -S "$(realpath "$libc_a")" 2>/dev/null) || fail "no package owns $libc_a"
+	owner=${owner%%: *}
+	libc_copyright=/usr/share/doc/${owner%%:*}/copyright
+	grep -qx "License: MIT and $libc-copyright" <<<"$copyright" ||
+		fail "copyright does not give usr/bin/timestamp the C library's licence"
+	sed -n "/^License: $libc-copyright\$/,/^[^ ]/p" <<<"$copyright" | sed '1d; /^[^ ]/d; s/^ //; s/^\.$//' >"$work/libc-copyright"
+	sed 's/^[[:space:]]*$//' "$libc_copyright" | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' | diff -u - "$work/libc-copyright" >&2 ||
+		fail "copyright does not hold $libc_copyright whole (- missing, + extra)"
+	if [[ $libc == musl ]]; then
+		for part in 'Copyright: 2008 The Android Open Source Project' 'License: BSD-2-clause' 'Copyright: 2012-2018 Arm Limited.'; do
+			grep -qF " $part" <<<"$copyright" || fail "copyright lacks musl's '$part'"
+		done
+	fi
 else
-	! grep -q LGPL <<<"$copyright" || fail "dynamic package's copyright names the C library's licence"
+	! grep -q 'LGPL\|musl' <<<"$copyright" || fail "dynamic package's copyright names the C library's licence"
 fi
 gzip -dc "$doc/changelog.gz" | head -1 | grep -q "^timestamp ($version) " ||
 	fail "changelog.gz does not begin with version $version"
@@ -120,6 +177,12 @@ query() { rpm -qp --queryformat "%{$1}" "$rpm" 2>/dev/null; }
 [[ $(query SUMMARY) == *SECONDS.NANOSECONDS* ]] || fail "RPM Summary: $(query SUMMARY)"
 [[ $(query DESCRIPTION) == *"12.5 is 12 s and 5 ns"* ]] || fail "RPM Description: $(query DESCRIPTION)"
 [[ $(query PACKAGER) == "$(field Maintainer)" ]] || fail "RPM Packager: $(query PACKAGER)"
+# MIT asks for its notice in every copy: the licence file, marked so.
+rpm -qp --licensefiles "$rpm" 2>/dev/null | grep -qx /usr/share/licenses/timestamp/LICENSE ||
+	fail "the RPM marks no licence file: $(rpm -qpl "$rpm" 2>/dev/null)"
+rpm2cpio "$rpm" | (mkdir -p "$work/rpm-files" && cd "$work/rpm-files" && cpio -idm --quiet)
+cmp "$source/LICENSE" "$work/rpm-files/usr/share/licenses/timestamp/LICENSE" || fail "the RPM's LICENSE differs"
+[[ $(query PREFIXES) == "(none)" ]] || fail "the RPM is relocatable: $(query PREFIXES)"
 rpm -qp --changelog "$rpm" 2>/dev/null | head -1 | grep -q " - $version-1\$" ||
 	fail "the RPM's changelog does not begin with version $version"
 if command -v rpmlint >/dev/null; then

@@ -7,10 +7,10 @@
 # no /dev, nothing but itself (and, for another architecture, the static
 # emulator that runs it).
 #
-# usage: release_test.sh WORK_DIR SOURCE_DIR SETTINGS NAME READELF [EMULATOR...]
+# usage: release_test.sh WORK_DIR SOURCE_DIR SETTINGS NAME READELF MAN_PAGE LIBC_A [EMULATOR...]
 set -euo pipefail
-work=$1 source=$2 settings=$3 name=$4 readelf=$5
-shift 5
+work=$1 source=$2 settings=$3 name=$4 readelf=$5 man_page=$6 libc_a=$7
+shift 7
 emulator=("$@")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -35,9 +35,20 @@ not:
 $want"
 tar -xzf "$archive" -C "$work"
 unpacked=$work/$name
-cmp "$source/man/timestamp.1" "$unpacked/timestamp.1" || fail "the manual page differs"
+cmp "$man_page" "$unpacked/timestamp.1" || fail "the manual page differs"
 cmp "$source/LICENSE" "$unpacked/LICENSE" || fail "LICENSE differs"
-cmp "$source/packaging/musl-copyright" "$unpacked/COPYRIGHT.musl" || fail "musl's notice differs"
+# musl's whole copyright file, from the package that installed the musl
+# linked, not its MIT block alone.
+if owner=$(dpkg-query -S "$(realpath "$libc_a")" 2>/dev/null); then
+	owner=${owner%%: *}
+	cmp "/usr/share/doc/${owner%%:*}/copyright" "$unpacked/COPYRIGHT.musl" ||
+		fail "COPYRIGHT.musl is not the copyright file of ${owner%%,*}"
+else
+	echo "NOT CHECKED: no Debian package owns $libc_a, so COPYRIGHT.musl is not compared with its copyright file"
+fi
+for part in MIT BSD; do
+	grep -q "$part" "$unpacked/COPYRIGHT.musl" || fail "COPYRIGHT.musl does not name $part"
+done
 program=$unpacked/timestamp
 ! "$readelf" -lW "$program" | grep -q INTERP || fail "the program asks for a program interpreter"
 ! "$readelf" -dW "$program" | grep -q NEEDED || fail "the program needs shared libraries"

@@ -16,10 +16,10 @@ fi
 rm -rf "$work"
 mkdir -p "$work"
 cpack --config "$build/CPackSourceConfig.cmake" -B "$work" >/dev/null
-archive=$work/timestamp-$version-Source.tar.gz
+archive=$work/timestamp-$version.tar.gz
 [[ -f $archive ]] || fail "no $archive; made: $(ls "$work")"
 
-top=timestamp-$version-Source/
+top=timestamp-$version/
 tar -tzf "$archive" | grep -v '/$' | sed "s|^$top||" | LC_ALL=C sort >"$work/archived"
 # Tracked files as they are on disk: one deleted but not yet committed
 # cannot be archived.

@@ -61,7 +61,7 @@ struct Setup {
 	std::vector<std::string> env; // put before this process's environment
 	Stdout out = Stdout::Pipe;
 	Stderr err = Stderr::Pipe;
-	bool refuse_clock = false; // clock_gettime fails, as in a sandbox
+	int refuse_clock = 0; // the errno clock_gettime fails with (0: none)
 };
 
 struct Result {
@@ -195,7 +195,7 @@ constexpr bool audit_arch_known = false;
 #endif
 
 // Called between fork and exec, so it builds the filter in place.
-bool refuse_clock_gettime()
+bool refuse_clock_gettime(int error)
 {
 	constexpr std::size_t calls = std::size(clock_calls);
 	sock_filter filter[calls + 5] = {};
@@ -210,7 +210,7 @@ bool refuse_clock_gettime()
 		filter[n++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, static_cast<std::uint8_t>(left + 1), 0);
 	}
 	filter[n++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
-	filter[n++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM);
+	filter[n++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(error));
 	sock_fprog program{static_cast<unsigned short>(n), filter};
 	return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
 	       prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
@@ -344,15 +344,15 @@ Result run(const char *program, const Setup &setup)
 		sigset_t none;
 		sigemptyset(&none);
 		sigprocmask(SIG_SETMASK, &none, nullptr);
-		if (setup.refuse_clock &&
-		    (!refuse_clock_gettime() || ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0))
+		if (setup.refuse_clock != 0 &&
+		    (!refuse_clock_gettime(setup.refuse_clock) || ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0))
 			_exit(126);
 		execve(argv[0], argv.data(), envp.data());
 		_exit(127);
 	}
 	close(out[1]);
 	close(err[1]);
-	if (setup.refuse_clock) {
+	if (setup.refuse_clock != 0) {
 		int stop = 0;
 		if (waitpid(pid, &stop, 0) != pid || !WIFSTOPPED(stop)) {
 			ADD_FAILURE() << "the program did not stop at its exec";
@@ -488,10 +488,35 @@ TEST(RealClock, RefusedClockIsReportedAsAFailedQuery)
 		GTEST_SKIP() << "an emulated program reads the clock through its emulator";
 	if constexpr (!audit_arch_known)
 		GTEST_SKIP() << "no seccomp audit architecture is known for this machine";
-	Result r = run(TIMESTAMP_BIN, {{}, {}, Stdout::Pipe, Stderr::Pipe, true});
+	Result r = run(TIMESTAMP_BIN, {{}, {}, Stdout::Pipe, Stderr::Pipe, EPERM});
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, "timespec_get failed!");
 	EXPECT_EQ(r.status, 1);
+}
+
+// A kernel without clock_gettime: musl falls back to gettimeofday, and
+// the time comes in whole microseconds; glibc reports the failed query.
+TEST(RealClock, MissingClockCallIsTheCLibrarysToAnswer)
+{
+	if (std::size(std::initializer_list<const char *>{EMULATOR}) != 0)
+		GTEST_SKIP() << "an emulated program reads the clock through its emulator";
+	if constexpr (!audit_arch_known)
+		GTEST_SKIP() << "no seccomp audit architecture is known for this machine";
+	timespec before{};
+	clock_gettime(CLOCK_REALTIME, &before);
+	Result r = run(TIMESTAMP_BIN, {{}, {}, Stdout::Pipe, Stderr::Pipe, ENOSYS});
+	if (std::string_view(TIMESTAMP_LIBC) == "musl") {
+		EXPECT_EQ(r.err, "");
+		EXPECT_EQ(r.status, 0);
+		std::optional<timespec> printed = parse_time_line(r.out);
+		ASSERT_TRUE(printed) << r.out;
+		EXPECT_EQ(printed->tv_nsec % 1000, 0) << r.out;
+		EXPECT_LE(total_nanoseconds(before) / 1000, total_nanoseconds(*printed) / 1000) << r.out;
+	} else {
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.err, "timespec_get failed!");
+		EXPECT_EQ(r.status, 1);
+	}
 }
 
 // --- Clock outcomes, through the test double ----------------------------

@@ -1,0 +1,121 @@
+# SPDX-License-Identifier: MIT
+# Which C library the program links, and whether it must, may or must not
+# be static, resolved afresh on every configure from the options as the
+# user set them and from what this machine has.  Nothing found here is
+# written back over an option, so the same options give the same build
+# in a fresh build folder and in a reused one.
+#
+# The program's whole cost is process start-up, and nearly all of that is
+# the C library's: musl starts in a few thousand instructions and half a
+# dozen system calls, glibc's static start-up in ten times that.  So the
+# program links musl where it is installed beside the system's C library
+# (Debian, Ubuntu: musl-tools), or where it is the system's (Alpine).
+#
+# Sets:
+#   TIMESTAMP_LIBC_NAME       musl, glibc or system (another C library)
+#   TIMESTAMP_MUSL_BY_HAND    TRUE where musl is not the compiler's own C
+#                             library, so its headers, start files and
+#                             libc.a are named to the compiler one by one
+#   TIMESTAMP_STATIC_REQUEST  required, preferred or refused
+#   TIMESTAMP_TARGET_MULTIARCH  the target's multiarch name (aarch64-linux-gnu)
+include(CheckCXXSourceCompiles)
+include(${CMAKE_CURRENT_LIST_DIR}/query-compiler.cmake)
+
+if(NOT TIMESTAMP_LIBC MATCHES "^(|musl|system)$")
+  message(FATAL_ERROR "TIMESTAMP_LIBC is '${TIMESTAMP_LIBC}': it takes musl, system or nothing.")
+endif()
+if(TIMESTAMP_STATIC STREQUAL "")
+  set(TIMESTAMP_STATIC_REQUEST preferred)
+elseif(TIMESTAMP_STATIC MATCHES "^(1|ON|YES|TRUE|Y|on|yes|true|y|On|Yes|True)$")
+  set(TIMESTAMP_STATIC_REQUEST required)
+elseif(TIMESTAMP_STATIC MATCHES "^(0|OFF|NO|FALSE|N|off|no|false|n|Off|No|False)$")
+  set(TIMESTAMP_STATIC_REQUEST refused)
+else()
+  message(FATAL_ERROR "TIMESTAMP_STATIC is '${TIMESTAMP_STATIC}': it takes ON, OFF or nothing.")
+endif()
+if(TIMESTAMP_SANITIZE)
+  if(TIMESTAMP_STATIC_REQUEST STREQUAL required)
+    message(FATAL_ERROR "The sanitizers cannot link statically: "
+                        "configure with -DTIMESTAMP_STATIC=OFF as well")
+  endif()
+  set(TIMESTAMP_STATIC_REQUEST refused)
+endif()
+
+# The target's multiarch name, as CMake found it in the compiler's own
+# library folders (so for the compiler's target), else as the compiler
+# says.
+set(TIMESTAMP_TARGET_MULTIARCH "${CMAKE_LIBRARY_ARCHITECTURE}")
+if(NOT TIMESTAMP_TARGET_MULTIARCH)
+  timestamp_query_compiler(TIMESTAMP_TARGET_MULTIARCH -print-multiarch)
+endif()
+timestamp_query_compiler(machine -dumpmachine)
+if(NOT TIMESTAMP_TARGET_MULTIARCH)
+  set(TIMESTAMP_TARGET_MULTIARCH "${machine}")
+endif()
+
+set(CMAKE_REQUIRED_QUIET ON)
+check_cxx_source_compiles("#include <stdio.h>\n#ifndef __GLIBC__\n#error\n#endif\nint main() {}"
+  TIMESTAMP_SYSTEM_LIBC_IS_GLIBC)
+unset(CMAKE_REQUIRED_QUIET)
+
+if(machine MATCHES "musl")
+  set(musl_is_system_libc TRUE)
+  set(musl_found TRUE)
+else()
+  set(musl_is_system_libc FALSE)
+  # Debian installs each architecture's musl under its multiarch name
+  # with gnu turned into musl (i386-linux-musl, arm-linux-musleabihf);
+  # musl's own install goes to /usr/local/musl.
+  string(REPLACE "-gnu" "-musl" musl_multiarch "${TIMESTAMP_TARGET_MULTIARCH}")
+  find_path(TIMESTAMP_MUSL_INCLUDE_DIR stdio.h
+    PATHS /usr/include/${musl_multiarch} /usr/local/musl/include
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+    DOC "musl's headers, for the program's musl build")
+  find_path(TIMESTAMP_MUSL_LIBRARY_DIR NAMES rcrt1.o
+    PATHS /usr/lib/${musl_multiarch} /usr/local/musl/lib
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+    DOC "musl's libc.a and start files, for the program's musl build")
+  if(TIMESTAMP_MUSL_INCLUDE_DIR AND TIMESTAMP_MUSL_LIBRARY_DIR AND
+     EXISTS ${TIMESTAMP_MUSL_LIBRARY_DIR}/libc.a)
+    set(musl_found TRUE)
+  else()
+    set(musl_found FALSE)
+  endif()
+endif()
+
+if(musl_is_system_libc)
+  set(TIMESTAMP_LIBC_NAME musl)
+elseif(TIMESTAMP_LIBC STREQUAL musl OR
+       (TIMESTAMP_LIBC STREQUAL "" AND musl_found AND NOT TIMESTAMP_STATIC_REQUEST STREQUAL refused))
+  set(TIMESTAMP_LIBC_NAME musl)
+elseif(TIMESTAMP_SYSTEM_LIBC_IS_GLIBC)
+  set(TIMESTAMP_LIBC_NAME glibc)
+else()
+  set(TIMESTAMP_LIBC_NAME system)
+endif()
+
+if(TIMESTAMP_LIBC_NAME STREQUAL musl AND NOT musl_is_system_libc)
+  set(TIMESTAMP_MUSL_BY_HAND TRUE)
+  if(NOT musl_found)
+    if(CMAKE_CROSSCOMPILING)
+      set(install "Debian's musl-dev for the target (musl-dev:ARCH, after dpkg --add-architecture ARCH; Debian 12 ships it for i386, arm64, armhf, ppc64el and s390x)")
+    else()
+      set(install "musl-tools (Debian, Ubuntu)")
+    endif()
+    message(FATAL_ERROR "musl's static library and start files (libc.a, rcrt1.o) and its "
+      "headers are not found for ${TIMESTAMP_TARGET_MULTIARCH}: install ${install}, "
+      "set TIMESTAMP_MUSL_INCLUDE_DIR and TIMESTAMP_MUSL_LIBRARY_DIR, or configure "
+      "with -DTIMESTAMP_LIBC=system.")
+  endif()
+  if(TIMESTAMP_SANITIZE)
+    message(FATAL_ERROR "The sanitizers need the system's C library: configure with "
+      "-DTIMESTAMP_LIBC=system -DTIMESTAMP_STATIC=OFF.")
+  endif()
+  if(TIMESTAMP_STATIC_REQUEST STREQUAL refused)
+    message(FATAL_ERROR "The musl build is static: configure with -DTIMESTAMP_LIBC=system "
+      "for the dynamic build.")
+  endif()
+  set(TIMESTAMP_STATIC_REQUEST required)
+else()
+  set(TIMESTAMP_MUSL_BY_HAND FALSE)
+endif()

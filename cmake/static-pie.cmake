@@ -1,0 +1,128 @@
+# SPDX-License-Identifier: MIT
+# How the program is linked: a static position-independent executable
+# where one links here (a static binary skips the dynamic loader, and
+# position independence keeps address randomization), else a dynamic
+# PIE.  It is linked as the C program it is at run time, against the C
+# library and the compiler's support library only: it calls nothing in
+# libstdc++, so no static libstdc++ need be installed.
+#
+# Defines the imported targets the program, its test doubles and the
+# benchmark's floors link:
+#   timestamp_libc_runtime    the C library and the compiler's support
+#                             library, with their start files for musl
+#   timestamp_static_pie      all a static PIE needs, the above included
+# and sets:
+#   TIMESTAMP_LINKED_STATIC   ON where the program is a static PIE, else OFF
+#   TIMESTAMP_LIBC_ARCHIVE    the libc.a a static program takes its C
+#                             library from
+#   TIMESTAMP_SUPPORT_ARCHIVE the compiler's libgcc.a, linked in with it
+include(CheckLinkerFlag)
+include(${CMAKE_CURRENT_LIST_DIR}/query-compiler.cmake)
+
+add_library(timestamp_libc_runtime INTERFACE IMPORTED GLOBAL)
+add_library(timestamp_static_pie INTERFACE IMPORTED GLOBAL)
+set_target_properties(timestamp_static_pie PROPERTIES INTERFACE_POSITION_INDEPENDENT_CODE ON)
+target_link_libraries(timestamp_static_pie INTERFACE timestamp_libc_runtime)
+timestamp_compiler_file(TIMESTAMP_SUPPORT_ARCHIVE libgcc.a)
+if(TIMESTAMP_MUSL_BY_HAND)
+  # Spelled out, start files and all, as musl's own musl-gcc does: the
+  # compiler's driver knows only the system's C library, and a static PIE
+  # needs musl's self-relocating rcrt1.o.  The linker's own -pie, since
+  # some drivers quietly turn -static-pie into a dynamic PIE.
+  set(musl_lib_dir ${TIMESTAMP_MUSL_LIBRARY_DIR})
+  timestamp_compiler_file(crtbegin crtbeginS.o)
+  timestamp_compiler_file(crtend crtendS.o)
+  timestamp_compiler_file(libgcc_eh libgcc_eh.a)
+  target_link_options(timestamp_libc_runtime INTERFACE -nostdlib -static
+    LINKER:-pie,--no-dynamic-linker,-z,text ${musl_lib_dir}/rcrt1.o ${musl_lib_dir}/crti.o ${crtbegin})
+  set(group ${musl_lib_dir}/libc.a ${TIMESTAMP_SUPPORT_ARCHIVE} ${libgcc_eh})
+  list(JOIN group "," group)
+  target_link_libraries(timestamp_libc_runtime INTERFACE
+    "$<LINK_GROUP:RESCAN,${group}>" ${crtend} ${musl_lib_dir}/crtn.o)
+  set(TIMESTAMP_LIBC_ARCHIVE ${musl_lib_dir}/libc.a)
+else()
+  target_link_options(timestamp_libc_runtime INTERFACE -nodefaultlibs)
+  target_link_libraries(timestamp_libc_runtime INTERFACE "$<LINK_GROUP:RESCAN,gcc,gcc_eh,c>")
+  target_link_options(timestamp_static_pie INTERFACE -static-pie)
+  timestamp_compiler_file(TIMESTAMP_LIBC_ARCHIVE libc.a)
+endif()
+
+# Whether a static PIE links here.  What counts is the program the link
+# gives, not the flags it took.
+set(TIMESTAMP_LINKED_STATIC OFF)
+if(NOT TIMESTAMP_STATIC_REQUEST STREQUAL refused)
+  set(probe ${PROJECT_BINARY_DIR}/static-pie-probe.cpp)
+  file(WRITE ${probe} "#include <stdio.h>\nint main() { return puts(\"\"); }\n")
+  try_compile(linked ${PROJECT_BINARY_DIR}/static-pie-probe SOURCES ${probe}
+    LINK_LIBRARIES timestamp_static_pie
+    COPY_FILE ${PROJECT_BINARY_DIR}/static-pie-probe.bin
+    OUTPUT_VARIABLE output)
+  set(why "")
+  set(remedy "")
+  if(linked)
+    file(STRINGS ${PROJECT_BINARY_DIR}/static-pie-probe.bin interp REGEX "^\\.interp$")
+    if(interp)
+      set(why "the compiler made a dynamic program of it, with a program interpreter")
+    endif()
+  else()
+    timestamp_compiler_file(rcrt1 rcrt1.o)
+    if(NOT TIMESTAMP_LIBC_ARCHIVE)
+      set(why "the static C library (libc.a) is missing")
+      string(CONCAT remedy " Install glibc-static (Fedora, RHEL) or libc6-dev (Debian, Ubuntu) "
+                           "for the faster static build.")
+    elseif(NOT TIMESTAMP_MUSL_BY_HAND AND NOT rcrt1)
+      set(why "the C library has no static-PIE start file (rcrt1.o)")
+    else()
+      string(REGEX MATCH "[^\n]*[Ee]rror[^\n]*" first "${output}")
+      string(STRIP "${first}" first)
+      set(why "the linker said: ${first}")
+    endif()
+  endif()
+  if(why)
+    set(why "A static PIE does not link here (${TIMESTAMP_TARGET_MULTIARCH}): ${why}.${remedy}")
+    if(TIMESTAMP_MUSL_BY_HAND)
+      message(FATAL_ERROR "${why} Configure with -DTIMESTAMP_LIBC=system.")
+    elseif(TIMESTAMP_STATIC_REQUEST STREQUAL required)
+      message(FATAL_ERROR "${why} Or configure with -DTIMESTAMP_STATIC=OFF.")
+    endif()
+    message(STATUS "${why} So timestamp is linked as a dynamic PIE, which starts slower.")
+  else()
+    set(TIMESTAMP_LINKED_STATIC ON)
+  endif()
+endif()
+
+# Packed relative relocations (DT_RELR) shorten the self-relocation a
+# static PIE does at start, but only where the C library's start-up
+# applies them: musl 1.2.3's does not, and such a program crashes before
+# main.  So a probe that needs its pointers relocated must run, through
+# the emulator of a cross build; one that cannot run here at all counts
+# as a crash.  The answer is kept for each C library, as a fact of the
+# machine, not an option.
+set(startup_relr TIMESTAMP_STARTUP_APPLIES_RELR_${TIMESTAMP_LIBC_NAME})
+if(TIMESTAMP_LINKED_STATIC AND NOT DEFINED CACHE{${startup_relr}})
+  set(relr FALSE)
+  check_linker_flag(CXX "LINKER:--fatal-warnings,-z,pack-relative-relocs" TIMESTAMP_LINKER_TAKES_RELR)
+  if(TIMESTAMP_LINKER_TAKES_RELR)
+    set(probe ${PROJECT_BINARY_DIR}/relr-probe.cpp)
+    file(WRITE ${probe} [[
+#include <stdio.h>
+static int a, b;
+int *volatile table[] = {&a, &b};
+int main() { return printf("%s", "") < 0 || table[0] != &a || table[1] != &b; }
+]])
+    try_compile(linked ${PROJECT_BINARY_DIR}/relr-probe SOURCES ${probe}
+      LINK_LIBRARIES timestamp_static_pie LINK_OPTIONS "LINKER:-z,pack-relative-relocs"
+      COPY_FILE ${PROJECT_BINARY_DIR}/relr-probe.bin)
+    if(linked)
+      execute_process(COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${PROJECT_BINARY_DIR}/relr-probe.bin
+        RESULT_VARIABLE ran OUTPUT_QUIET ERROR_QUIET)
+      if(ran STREQUAL "0")
+        set(relr TRUE)
+      endif()
+    endif()
+  endif()
+  set(${startup_relr} ${relr} CACHE INTERNAL "Whether the static PIE's start-up applies RELR")
+endif()
+if(TIMESTAMP_LINKED_STATIC AND ${startup_relr})
+  target_link_options(timestamp_static_pie INTERFACE "LINKER:-z,pack-relative-relocs")
+endif()
