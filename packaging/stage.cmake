@@ -36,6 +36,14 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   file(CHMOD ${made} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()
 
+if(CPACK_GENERATOR STREQUAL "RPM")
+  # %license in the file list marks it.
+  set(licenses "${stage}/usr/share/licenses/timestamp")
+  file(MAKE_DIRECTORY "${licenses}")
+  file(COPY_FILE "${CPACK_TIMESTAMP_SOURCE_DIR}/LICENSE" "${licenses}/LICENSE")
+  file(CHMOD "${licenses}/LICENSE" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
+
 # Folders 0755 whatever the builder's umask, those of the install and
 # those made here alike.  Installed files keep the modes install gave them.
 file(GLOB_RECURSE entries LIST_DIRECTORIES true "${stage}/*")

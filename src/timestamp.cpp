@@ -12,7 +12,8 @@
 #include <time.h>
 
 static_assert(sizeof(time_t) >= 8,
-              "time_t must hold 64-bit seconds: build with -D_TIME_BITS=64");
+              "time_t must hold 64-bit seconds: against glibc, build with "
+              "-D_TIME_BITS=64 -D_FILE_OFFSET_BITS=64 (it takes the first only with the second)");
 
 int main()
 {
