@@ -1,40 +1,28 @@
 // SPDX-License-Identifier: MIT
-// Runs timestamp as a separate process and checks the exact bytes it
-// writes to stdout and stderr and its exit status.
+// What timestamp promises, in the order the README makes the promises:
+// the time line, the arguments and environment it ignores, the one write,
+// the failed clock, the write errors, and the limits.  Each runs the
+// program as a separate process (harness.h) and checks the exact bytes
+// it writes to stdout and stderr and its exit status.
 //
 // TIMESTAMP_BIN is the program as built for users, reading the real
 // clock.  FAKECLOCK_BIN is the same source linked with a test double of
 // timespec_get (fake_timespec_get.cpp) that reads the outcome from the
-// environment; NOMALLOC_BIN adds an allocator that always fails.  On a
-// cross build, EMULATOR is the command that runs them.
+// environment; NOMALLOC_BIN adds an allocator that always fails.
 
+#include "harness.h"
 #include "programs.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/auxv.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/ptrace.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstddef>
-#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -43,402 +31,24 @@
 
 namespace {
 
-enum class Stdout {
-	Pipe,            // captured, one packet per write(2)
-	DevFull,         // every write fails with ENOSPC
-	Closed,          // descriptor 1 not open
-	ReadOnly,        // open, but not for writing
-	NoReader,        // a pipe whose read end is closed, SIGPIPE default
-	NoReaderIgnored, // the same with SIGPIPE ignored, so write gives EPIPE
-	SizeLimit,       // a file, under a file-size limit of 0, SIGXFSZ default
-	SizeLimitIgnored, // the same with SIGXFSZ ignored, so write gives EFBIG
-};
+using harness::CaseName;
+using harness::parse_time_line;
+using harness::Result;
+using harness::run;
+using harness::Stderr;
+using harness::Stdout;
+using harness::total_nanoseconds;
 
-enum class Stderr { Pipe, Closed };
+constexpr const char *failed = "timespec_get failed!";
 
-struct Setup {
-	std::vector<std::string> args;
-	std::vector<std::string> env; // put before this process's environment
-	Stdout out = Stdout::Pipe;
-	Stderr err = Stderr::Pipe;
-	int refuse_clock = 0; // the errno clock_gettime fails with (0: none)
-};
-
-struct Result {
-	std::string out;
-	std::vector<std::string> writes; // what each write(2) to stdout carried
-	std::string err;
-	int status = -1; // the exit status, or 128 + the signal that ended it
-};
-
-// Reads until end of file.  From a pipe in packet mode each read gives
-// what one write gave, at most PIPE_BUF bytes.
-std::vector<std::string> drain(int fd)
-{
-	std::vector<std::string> chunks;
-	char buf[PIPE_BUF];
-	for (;;) {
-		ssize_t n = read(fd, buf, sizeof buf);
-		if (n > 0)
-			chunks.emplace_back(buf, static_cast<size_t>(n));
-		else if (n == 0 || errno != EINTR)
-			break;
-	}
-	close(fd);
-	return chunks;
-}
-
-std::string joined(const std::vector<std::string> &chunks)
-{
-	std::string text;
-	for (const std::string &chunk : chunks)
-		text += chunk;
-	return text;
-}
-
-// The form execve takes a list of strings in: pointers to them, then a
-// null pointer.
-std::vector<char *> c_strings(std::vector<std::string> &strings)
-{
-	std::vector<char *> pointers;
-	pointers.reserve(strings.size() + 1);
-	std::transform(strings.begin(), strings.end(), std::back_inserter(pointers),
-	               [](std::string &s) { return s.data(); });
-	pointers.push_back(nullptr);
-	return pointers;
-}
-
-// What a sandbox does to the clock: clock_gettime fails with EPERM.  Only
-// for programs of this process's own architecture: the filter names its
-// system calls, and so the architecture the kernel reports with them, as
-// <linux/audit.h> has it for each of Linux's.
-#define BIG_ENDIAN_TARGET (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
-#if defined(__x86_64__) // x32 too: its call numbers carry __X32_SYSCALL_BIT
-#define TEST_AUDIT_ARCH AUDIT_ARCH_X86_64
-#elif defined(__i386__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_I386
-#elif defined(__aarch64__) // big-endian too: the kernel reports no other
-#define TEST_AUDIT_ARCH AUDIT_ARCH_AARCH64
-#elif defined(__arm__)
-#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_ARMEB : AUDIT_ARCH_ARM)
-#elif defined(__powerpc64__)
-#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_PPC64 : AUDIT_ARCH_PPC64LE)
-#elif defined(__powerpc__)
-#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_PPC : AUDIT_ARCH_PPCLE)
-#elif defined(__s390x__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_S390X
-#elif defined(__s390__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_S390
-#elif defined(__riscv) && __riscv_xlen == 64
-#define TEST_AUDIT_ARCH AUDIT_ARCH_RISCV64
-#elif defined(__riscv)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_RISCV32
-#elif defined(__loongarch__) && __loongarch_grlen == 64
-#define TEST_AUDIT_ARCH AUDIT_ARCH_LOONGARCH64
-#elif defined(__loongarch__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_LOONGARCH32
-#elif defined(__mips__) && _MIPS_SIM == _ABI64
-#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_MIPS64 : AUDIT_ARCH_MIPSEL64)
-#elif defined(__mips__) && _MIPS_SIM == _ABIN32
-#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_MIPS64N32 : AUDIT_ARCH_MIPSEL64N32)
-#elif defined(__mips__)
-#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_MIPS : AUDIT_ARCH_MIPSEL)
-#elif defined(__sparc__) && defined(__arch64__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_SPARC64
-#elif defined(__sparc__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_SPARC
-#elif defined(__hppa__) && defined(__LP64__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_PARISC64
-#elif defined(__hppa__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_PARISC
-#elif defined(__sh__)
-#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_SH : AUDIT_ARCH_SHEL)
-#elif defined(__alpha__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_ALPHA
-#elif defined(__ia64__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_IA64
-#elif defined(__m68k__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_M68K
-#elif defined(__microblaze__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_MICROBLAZE
-#elif defined(__or1k__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_OPENRISC
-#elif defined(__nios2__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_NIOS2
-#elif defined(__csky__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_CSKY
-#elif defined(__arc__) && defined(__ARC700__)
-#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_ARCOMPACTBE : AUDIT_ARCH_ARCOMPACT)
-#elif defined(__arc__)
-#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_ARCV2BE : AUDIT_ARCH_ARCV2)
-#elif defined(__xtensa__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_XTENSA
-#endif
-
-// The calls that read the clock: 32-bit targets have a second one, for
-// 64-bit time, and the newest (riscv32) have only that one.
-constexpr std::uint32_t clock_calls[] = {
-#ifdef __NR_clock_gettime
-	__NR_clock_gettime,
-#endif
-#ifdef __NR_clock_gettime64
-	__NR_clock_gettime64,
-#endif
-};
-
-#ifdef TEST_AUDIT_ARCH
-constexpr std::uint32_t audit_arch = TEST_AUDIT_ARCH;
-constexpr bool audit_arch_known = true;
-#else
-constexpr std::uint32_t audit_arch = 0;
-constexpr bool audit_arch_known = false;
-#endif
-
-// Called between fork and exec, so it builds the filter in place.
-bool refuse_clock_gettime(int error)
-{
-	constexpr std::size_t calls = std::size(clock_calls);
-	sock_filter filter[calls + 5] = {};
-	std::size_t n = 0;
-	filter[n++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
-	filter[n++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, audit_arch, 0, calls + 1);
-	filter[n++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
-	// Each match jumps over the calls left and the allowing return.
-	std::size_t left = calls;
-	for (std::uint32_t call : clock_calls) {
-		--left;
-		filter[n++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, static_cast<std::uint8_t>(left + 1), 0);
-	}
-	filter[n++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
-	filter[n++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(error));
-	sock_fprog program{static_cast<unsigned short>(n), filter};
-	return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-	       prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
-// The C library reads the clock through the vDSO, where no filter reaches,
-// and falls back to the system call only without one.  While `pid` is
-// stopped at its exec, turn the auxiliary vector's pointer to the vDSO,
-// on its stack, into an entry the C library skips.
-bool hide_vdso(pid_t pid)
-{
-	std::string proc = "/proc/" + std::to_string(pid);
-	unsigned long vdso = 0;
-	{
-		std::ifstream auxv(proc + "/auxv", std::ios::binary);
-		unsigned long entry[2];
-		while (auxv.read(reinterpret_cast<char *>(entry), sizeof entry))
-			if (entry[0] == AT_SYSINFO_EHDR)
-				vdso = entry[1];
-	}
-	if (vdso == 0)
-		return true; // nothing to hide
-	unsigned long from = 0, to = 0;
-	{
-		std::ifstream maps(proc + "/maps");
-		std::string line;
-		while (std::getline(maps, line))
-			if (line.find("[stack]") != std::string::npos) {
-				char *end = nullptr;
-				from = std::strtoul(line.c_str(), &end, 16);
-				to = std::strtoul(end + 1, nullptr, 16);
-			}
-	}
-	int mem = open((proc + "/mem").c_str(), O_RDWR | O_CLOEXEC);
-	if (mem < 0 || from == 0)
-		return false;
-	std::vector<unsigned long> stack((to - from) / sizeof(unsigned long));
-	bool hidden = false;
-	if (pread(mem, stack.data(), stack.size() * sizeof stack[0], static_cast<off_t>(from)) ==
-	    static_cast<ssize_t>(stack.size() * sizeof stack[0])) {
-		for (std::size_t i = 0; i + 1 < stack.size() && !hidden; ++i) {
-			if (stack[i] == AT_SYSINFO_EHDR && stack[i + 1] == vdso) {
-				unsigned long ignore = AT_IGNORE;
-				hidden = pwrite(mem, &ignore, sizeof ignore,
-				                static_cast<off_t>(from + i * sizeof stack[0])) == sizeof ignore;
-			}
-		}
-	}
-	close(mem);
-	return hidden;
-}
-
-// Makes descriptor `to` a copy of `from` that stays open across exec.
-void place(int from, int to)
-{
-	if (from == to)
-		(void)fcntl(to, F_SETFD, 0);
-	else
-		(void)dup2(from, to);
-}
-
-Result run(const char *program, const Setup &setup)
-{
-	std::vector<std::string> args{EMULATOR};
-	args.emplace_back(program);
-	args.insert(args.end(), setup.args.begin(), setup.args.end());
-	// The test's own variables first: getenv finds the first match.
-	std::vector<std::string> envs = setup.env;
-	for (char **e = environ; *e != nullptr; ++e)
-		envs.emplace_back(*e);
-	std::vector<char *> argv = c_strings(args);
-	std::vector<char *> envp = c_strings(envs);
-
-	int out[2] = {-1, -1};
-	int err[2] = {-1, -1};
-	// O_DIRECT keeps each write to stdout a packet of its own.
-	if (pipe2(out, O_CLOEXEC | O_DIRECT) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-		ADD_FAILURE() << "pipe: " << std::strerror(errno);
-		return {};
-	}
-	bool no_reader = setup.out == Stdout::NoReader ||
-	                 setup.out == Stdout::NoReaderIgnored;
-	if (no_reader) {
-		close(out[0]);
-		out[0] = -1;
-	}
-
-	pid_t pid = fork();
-	if (pid < 0) {
-		ADD_FAILURE() << "fork: " << std::strerror(errno);
-		return {};
-	}
-	if (pid == 0) {
-		// Only async-signal-safe calls between fork and exec.  Every
-		// descriptor opened here is close-on-exec, so only the ones
-		// placed at 0, 1 and 2 reach the program; descriptors are
-		// closed last, so that no open can land on them.
-		place(open("/dev/null", O_RDONLY | O_CLOEXEC), 0);
-		switch (setup.out) {
-		case Stdout::Pipe:
-		case Stdout::NoReader:
-		case Stdout::NoReaderIgnored:
-			place(out[1], 1);
-			break;
-		case Stdout::DevFull:
-			place(open("/dev/full", O_WRONLY | O_CLOEXEC), 1);
-			break;
-		case Stdout::ReadOnly:
-			place(open("/dev/null", O_RDONLY | O_CLOEXEC), 1);
-			break;
-		case Stdout::SizeLimit:
-		case Stdout::SizeLimitIgnored: {
-			// A regular file: the limit applies to no other kind.
-			place(open("/tmp", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600), 1);
-			rlimit none{0, 0};
-			(void)setrlimit(RLIMIT_FSIZE, &none);
-			break;
-		}
-		case Stdout::Closed:
-			break;
-		}
-		if (setup.err == Stderr::Pipe)
-			place(err[1], 2);
-		if (setup.out == Stdout::Closed)
-			close(1);
-		if (setup.err == Stderr::Closed)
-			close(2);
-
-		(void)signal(SIGPIPE, setup.out == Stdout::NoReaderIgnored ? SIG_IGN : SIG_DFL);
-		(void)signal(SIGXFSZ, setup.out == Stdout::SizeLimitIgnored ? SIG_IGN : SIG_DFL);
-		sigset_t none;
-		sigemptyset(&none);
-		sigprocmask(SIG_SETMASK, &none, nullptr);
-		if (setup.refuse_clock != 0 &&
-		    (!refuse_clock_gettime(setup.refuse_clock) || ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0))
-			_exit(126);
-		execve(argv[0], argv.data(), envp.data());
-		_exit(127);
-	}
-	close(out[1]);
-	close(err[1]);
-	if (setup.refuse_clock != 0) {
-		int stop = 0;
-		if (waitpid(pid, &stop, 0) != pid || !WIFSTOPPED(stop)) {
-			ADD_FAILURE() << "the program did not stop at its exec";
-		} else {
-			EXPECT_TRUE(hide_vdso(pid)) << "the vDSO could not be hidden";
-			(void)ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
-		}
-	}
-
-	Result r;
-	if (out[0] >= 0)
-		r.writes = drain(out[0]);
-	r.out = joined(r.writes);
-	r.err = joined(drain(err[0]));
-	int status = 0;
-	while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-	}
-	if (WIFEXITED(status))
-		r.status = WEXITSTATUS(status);
-	else if (WIFSIGNALED(status))
-		r.status = 128 + WTERMSIG(status);
-	return r;
-}
-
-// Each table below names its cases: in test names and in failure
-// messages, a case shows as its name rather than as raw bytes.
-struct CaseName {
-	template <class Case>
-	std::string operator()(const testing::TestParamInfo<Case> &info) const
-	{
-		return info.param.name;
-	}
-};
-
-template <class Case>
-auto operator<<(std::ostream &os, const Case &c) -> decltype(c.name, os)
-{
-	return os << c.name;
-}
-
-// A count written the plain way: digits only, no padding.
-bool is_plain_count(std::string_view digits)
-{
-	return !digits.empty() &&
-	       digits.find_first_not_of("0123456789") == std::string_view::npos &&
-	       (digits == "0" || digits.front() != '0');
-}
-
-// The time in a time line, if the text is exactly one: the seconds (a
-// minus sign only if negative), a period, the nanoseconds (at most nine
-// digits), a line feed; neither number padded.
-std::optional<timespec> parse_time_line(const std::string &text)
-{
-	if (text.empty() || text.back() != '\n')
-		return std::nullopt;
-	std::string_view line(text.data(), text.size() - 1);
-	std::size_t dot = line.find('.');
-	if (dot == std::string_view::npos)
-		return std::nullopt;
-	std::string_view seconds = line.substr(0, dot);
-	std::string_view nanoseconds = line.substr(dot + 1);
-	std::string_view magnitude = seconds;
-	if (!magnitude.empty() && magnitude.front() == '-')
-		magnitude.remove_prefix(1);
-	if (!is_plain_count(magnitude) || seconds == "-0" ||
-	    !is_plain_count(nanoseconds) || nanoseconds.size() > 9)
-		return std::nullopt;
-	timespec t{};
-	t.tv_sec = static_cast<time_t>(std::stoll(std::string(seconds)));
-	t.tv_nsec = static_cast<long>(std::stoll(std::string(nanoseconds)));
-	return t;
-}
-
-long long total_nanoseconds(const timespec &t)
-{
-	return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
-}
-
-// --- The real clock, on the program as shipped -------------------------
+// --- The time line -------------------------------------------------------
 
 TEST(RealClock, PrintsTheCurrentTimeBetweenTwoReadingsOfTheSystemClock)
 {
 	timespec before{};
 	timespec after{};
 	clock_gettime(CLOCK_REALTIME, &before);
-	Result r = run(TIMESTAMP_BIN, {});
+	Result r = run(TIMESTAMP_BIN);
 	clock_gettime(CLOCK_REALTIME, &after);
 
 	EXPECT_EQ(r.status, 0);
@@ -448,6 +58,37 @@ TEST(RealClock, PrintsTheCurrentTimeBetweenTwoReadingsOfTheSystemClock)
 	EXPECT_LE(total_nanoseconds(before), total_nanoseconds(*printed)) << r.out;
 	EXPECT_LE(total_nanoseconds(*printed), total_nanoseconds(after)) << r.out;
 }
+
+// What the line is for a clock reading: FAKE_CLOCK is the seconds, the
+// nanoseconds and the query's result (fake_timespec_get.cpp).
+struct TimeLine {
+	const char *name;
+	const char *clock;
+	const char *out;
+};
+
+class TimeLines : public testing::TestWithParam<TimeLine> {};
+
+TEST_P(TimeLines, AreSecondsPeriodNanoseconds)
+{
+	Result r = run(FAKECLOCK_BIN, {.env = {std::string("FAKE_CLOCK=") + GetParam().clock}});
+	EXPECT_EQ(r.out, GetParam().out);
+	EXPECT_EQ(r.err, "");
+	EXPECT_EQ(r.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FakeClock, TimeLines, testing::Values(
+	TimeLine{"FewNanosecondsAreNotPadded", "12 5 1", "12.5\n"},
+	TimeLine{"ZeroNanoseconds", "12 0 1", "12.0\n"},
+	TimeLine{"LastNanosecond", "12 999999999 1", "12.999999999\n"},
+	TimeLine{"TheEpoch", "0 0 1", "0.0\n"},
+	TimeLine{"BeforeTheEpoch", "-1 5 1", "-1.5\n"},
+	TimeLine{"LargestTime", "9223372036854775807 999999999 1", "9223372036854775807.999999999\n"},
+	TimeLine{"SmallestTime", "-9223372036854775808 0 1", "-9223372036854775808.0\n"},
+	TimeLine{"PastTheYear2038", "2147483648 1 1", "2147483648.1\n"}),
+	CaseName{});
+
+// --- Nothing it is given changes it --------------------------------------
 
 struct IgnoredInput {
 	const char *name;
@@ -459,7 +100,7 @@ class Ignores : public testing::TestWithParam<IgnoredInput> {};
 
 TEST_P(Ignores, ArgumentsAndEnvironment)
 {
-	Result r = run(TIMESTAMP_BIN, {GetParam().args, GetParam().env});
+	Result r = run(TIMESTAMP_BIN, {.args = GetParam().args, .env = GetParam().env});
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.err, "");
 	EXPECT_TRUE(parse_time_line(r.out)) << r.out;
@@ -480,111 +121,14 @@ INSTANTIATE_TEST_SUITE_P(RealClock, Ignores, testing::Values(
 	              "POSIXLY_CORRECT=1"}}),
 	CaseName{});
 
-// A sandbox that refuses the clock: the shipped program itself, with
-// clock_gettime failing for real.
-TEST(RealClock, RefusedClockIsReportedAsAFailedQuery)
+// --- One write -----------------------------------------------------------
+
+TEST(RealClock, TheLineLeavesInOneWrite)
 {
-	if (std::size(std::initializer_list<const char *>{EMULATOR}) != 0)
-		GTEST_SKIP() << "an emulated program reads the clock through its emulator";
-	if constexpr (!audit_arch_known)
-		GTEST_SKIP() << "no seccomp audit architecture is known for this machine";
-	Result r = run(TIMESTAMP_BIN, {{}, {}, Stdout::Pipe, Stderr::Pipe, EPERM});
-	EXPECT_EQ(r.out, "");
-	EXPECT_EQ(r.err, "timespec_get failed!");
-	EXPECT_EQ(r.status, 1);
+	Result r = run(TIMESTAMP_BIN);
+	ASSERT_EQ(r.writes.size(), 1U) << testing::PrintToString(r.writes);
+	EXPECT_TRUE(parse_time_line(r.writes[0])) << r.writes[0];
 }
-
-// A kernel without clock_gettime: musl falls back to gettimeofday, and
-// the time comes in whole microseconds; glibc reports the failed query.
-TEST(RealClock, MissingClockCallIsTheCLibrarysToAnswer)
-{
-	if (std::size(std::initializer_list<const char *>{EMULATOR}) != 0)
-		GTEST_SKIP() << "an emulated program reads the clock through its emulator";
-	if constexpr (!audit_arch_known)
-		GTEST_SKIP() << "no seccomp audit architecture is known for this machine";
-	timespec before{};
-	clock_gettime(CLOCK_REALTIME, &before);
-	Result r = run(TIMESTAMP_BIN, {{}, {}, Stdout::Pipe, Stderr::Pipe, ENOSYS});
-	if (std::string_view(TIMESTAMP_LIBC) == "musl") {
-		EXPECT_EQ(r.err, "");
-		EXPECT_EQ(r.status, 0);
-		std::optional<timespec> printed = parse_time_line(r.out);
-		ASSERT_TRUE(printed) << r.out;
-		EXPECT_EQ(printed->tv_nsec % 1000, 0) << r.out;
-		EXPECT_LE(total_nanoseconds(before) / 1000, total_nanoseconds(*printed) / 1000) << r.out;
-	} else {
-		EXPECT_EQ(r.out, "");
-		EXPECT_EQ(r.err, "timespec_get failed!");
-		EXPECT_EQ(r.status, 1);
-	}
-}
-
-// --- Clock outcomes, through the test double ----------------------------
-
-struct ClockCase {
-	const char *name;
-	const char *clock; // seconds, nanoseconds (or - for untouched), result
-	Stderr err;
-	const char *out;
-	const char *message;
-	int status;
-};
-
-class Clock : public testing::TestWithParam<ClockCase> {};
-
-TEST_P(Clock, Outcome)
-{
-	const ClockCase &c = GetParam();
-	Result r = run(FAKECLOCK_BIN, {{}, {std::string("FAKE_CLOCK=") + c.clock}, Stdout::Pipe, c.err});
-	EXPECT_EQ(r.out, c.out);
-	EXPECT_EQ(r.err, c.message);
-	EXPECT_EQ(r.status, c.status);
-}
-
-constexpr const char *failed = "timespec_get failed!";
-
-INSTANTIATE_TEST_SUITE_P(FakeClock, Clock, testing::Values(
-	ClockCase{"FewNanosecondsAreNotPadded", "12 5 1", Stderr::Pipe, "12.5\n", "", 0},
-	ClockCase{"ZeroNanoseconds", "12 0 1", Stderr::Pipe, "12.0\n", "", 0},
-	ClockCase{"LastNanosecond", "12 999999999 1", Stderr::Pipe, "12.999999999\n", "", 0},
-	ClockCase{"TheEpoch", "0 0 1", Stderr::Pipe, "0.0\n", "", 0},
-	ClockCase{"BeforeTheEpoch", "-1 5 1", Stderr::Pipe, "-1.5\n", "", 0},
-	ClockCase{"LargestTime", "9223372036854775807 999999999 1", Stderr::Pipe,
-	          "9223372036854775807.999999999\n", "", 0},
-	ClockCase{"SmallestTime", "-9223372036854775808 0 1", Stderr::Pipe,
-	          "-9223372036854775808.0\n", "", 0},
-	ClockCase{"PastTheYear2038", "2147483648 1 1", Stderr::Pipe, "2147483648.1\n", "", 0},
-	ClockCase{"QueryFails", "12 5 0", Stderr::Pipe, "", failed, 1},
-	// glibc's timespec_get when clock_gettime fails: the record as it
-	// was, and TIME_UTC all the same.
-	ClockCase{"ReadFailsButQueryReturnsUtc", "- 1", Stderr::Pipe, "", failed, 1},
-	ClockCase{"ReadFailsAndQueryFails", "- 0", Stderr::Pipe, "", failed, 1},
-	ClockCase{"NanosecondsOneSecond", "12 1000000000 1", Stderr::Pipe, "", failed, 1},
-	ClockCase{"NanosecondsNegative", "12 -5 1", Stderr::Pipe, "", failed, 1},
-	ClockCase{"QueryReturnsAnotherBase", "12 5 2", Stderr::Pipe, "", failed, 1},
-	ClockCase{"QueryReturnsNegative", "12 5 -1", Stderr::Pipe, "", failed, 1},
-	ClockCase{"QueryFailsWithStderrClosed", "12 5 0", Stderr::Closed, "", "", 1},
-	ClockCase{"StderrClosedAfterGoodQuery", "12 5 1", Stderr::Closed, "12.5\n", "", 0}),
-	CaseName{});
-
-TEST(FakeClock, QueriesTheClockOnceOnTheUtcBase)
-{
-	char log[] = "/tmp/timestamp-test-log.XXXXXX";
-	int fd = mkstemp(log);
-	ASSERT_GE(fd, 0) << std::strerror(errno);
-	close(fd);
-
-	Result r = run(FAKECLOCK_BIN, {{"--twice"}, {"FAKE_CLOCK=7 8 1", std::string("FAKE_CLOCK_LOG=") + log}});
-	std::ifstream in(log);
-	std::string calls{std::istreambuf_iterator<char>(in), {}};
-	unlink(log);
-
-	EXPECT_EQ(calls, "timespec_get base=1\n");
-	EXPECT_EQ(r.out, "7.8\n");
-	EXPECT_EQ(r.status, 0);
-}
-
-// --- No memory at all ----------------------------------------------------
 
 // Without a heap, stdio would write the line piece by piece, and runs
 // writing into one pipe or log would interleave.  It must leave in one
@@ -600,9 +144,8 @@ class NoMemory : public testing::TestWithParam<NoMemoryCase> {};
 
 TEST_P(NoMemory, TheLineLeavesInOneWrite)
 {
-	const NoMemoryCase &c = GetParam();
-	Result r = run(NOMALLOC_BIN, {{}, {std::string("FAKE_CLOCK=") + c.clock}});
-	EXPECT_EQ(r.writes, std::vector<std::string>{c.out});
+	Result r = run(NOMALLOC_BIN, {.env = {std::string("FAKE_CLOCK=") + GetParam().clock}});
+	EXPECT_EQ(r.writes, std::vector<std::string>{GetParam().out});
 	EXPECT_EQ(r.err, "");
 	EXPECT_EQ(r.status, 0);
 }
@@ -614,14 +157,78 @@ INSTANTIATE_TEST_SUITE_P(NoMalloc, NoMemory, testing::Values(
 	CaseName{});
 #endif
 
-TEST(RealClock, TheLineLeavesInOneWrite)
+// --- The clock could not be read -----------------------------------------
+
+// A sandbox that refuses the clock: the shipped program itself, with
+// clock_gettime failing for real.
+TEST(RealClock, RefusedClockIsReportedAsAFailedQuery)
 {
-	Result r = run(TIMESTAMP_BIN, {});
-	ASSERT_EQ(r.writes.size(), 1U) << testing::PrintToString(r.writes);
-	EXPECT_TRUE(parse_time_line(r.writes[0])) << r.writes[0];
+	if (std::optional<std::string> why = harness::why_the_clock_cannot_be_refused())
+		GTEST_SKIP() << *why;
+	Result r = run(TIMESTAMP_BIN, {.refuse_clock = EPERM});
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, failed);
+	EXPECT_EQ(r.status, 1);
 }
 
-// --- Output faults, on the program as shipped ----------------------------
+// What the query can answer that is no time.  FAKE_CLOCK "- RESULT"
+// leaves the record as it was.
+struct FailedQuery {
+	const char *name;
+	const char *clock;
+	Stderr err;
+	const char *message;
+};
+
+class FailedQueries : public testing::TestWithParam<FailedQuery> {};
+
+TEST_P(FailedQueries, AreReportedAndPrintNothing)
+{
+	Result r = run(FAKECLOCK_BIN,
+	               {.env = {std::string("FAKE_CLOCK=") + GetParam().clock}, .err = GetParam().err});
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, GetParam().message);
+	EXPECT_EQ(r.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(FakeClock, FailedQueries, testing::Values(
+	FailedQuery{"QueryFails", "12 5 0", Stderr::Pipe, failed},
+	// glibc's timespec_get when clock_gettime fails: the record as it
+	// was, and TIME_UTC all the same.
+	FailedQuery{"ReadFailsButQueryReturnsUtc", "- 1", Stderr::Pipe, failed},
+	FailedQuery{"ReadFailsAndQueryFails", "- 0", Stderr::Pipe, failed},
+	FailedQuery{"NanosecondsOneSecond", "12 1000000000 1", Stderr::Pipe, failed},
+	FailedQuery{"NanosecondsNegative", "12 -5 1", Stderr::Pipe, failed},
+	FailedQuery{"QueryReturnsAnotherBase", "12 5 2", Stderr::Pipe, failed},
+	FailedQuery{"QueryReturnsNegative", "12 5 -1", Stderr::Pipe, failed},
+	FailedQuery{"QueryFailsWithStderrClosed", "12 5 0", Stderr::Closed, ""}),
+	CaseName{});
+
+TEST(FakeClock, StderrClosedAfterAGoodQueryChangesNothing)
+{
+	Result r = run(FAKECLOCK_BIN, {.env = {"FAKE_CLOCK=12 5 1"}, .err = Stderr::Closed});
+	EXPECT_EQ(r.out, "12.5\n");
+	EXPECT_EQ(r.status, 0);
+}
+
+TEST(FakeClock, QueriesTheClockOnceOnTheUtcBase)
+{
+	std::string log = harness::temporary_folder() + "/timestamp-test-log.XXXXXX";
+	int fd = mkstemp(log.data());
+	ASSERT_GE(fd, 0) << log << ": " << std::strerror(errno);
+	close(fd);
+
+	Result r = run(FAKECLOCK_BIN, {.args = {"--twice"}, .env = {"FAKE_CLOCK=7 8 1", "FAKE_CLOCK_LOG=" + log}});
+	std::ifstream in(log);
+	std::string calls{std::istreambuf_iterator<char>(in), {}};
+	unlink(log.c_str());
+
+	EXPECT_EQ(calls, "timespec_get base=1\n");
+	EXPECT_EQ(r.out, "7.8\n");
+	EXPECT_EQ(r.status, 0);
+}
+
+// --- The line could not be written ---------------------------------------
 
 struct OutputFault {
 	const char *name;
@@ -634,11 +241,11 @@ class Faults : public testing::TestWithParam<OutputFault> {};
 
 TEST_P(Faults, AreReported)
 {
-	const OutputFault &f = GetParam();
-	Result r = run(TIMESTAMP_BIN, {{}, {}, f.out});
+	Result r = run(TIMESTAMP_BIN, {.out = GetParam().out});
 	EXPECT_EQ(r.out, "");
-	EXPECT_EQ(r.err, f.message);
-	EXPECT_EQ(r.status, f.status);
+	EXPECT_EQ(r.file, "");
+	EXPECT_EQ(r.err, GetParam().message);
+	EXPECT_EQ(r.status, GetParam().status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stdout, Faults, testing::Values(
@@ -653,5 +260,40 @@ INSTANTIATE_TEST_SUITE_P(Stdout, Faults, testing::Values(
 	// reader has gone ends quietly, as every filter does.
 	OutputFault{"NoReaderSigpipeDefault", Stdout::NoReader, "", 128 + SIGPIPE}),
 	CaseName{});
+
+// --- Limits --------------------------------------------------------------
+
+// A write the kernel takes in part leaves that part, and the status
+// says the line did not arrive.
+TEST(FakeClock, ALineTakenInPartLeavesThePartAndFails)
+{
+	Result r = run(FAKECLOCK_BIN, {.env = {"FAKE_CLOCK=12345678 5 1"}, .out = Stdout::SizeLimitMidLine});
+	EXPECT_EQ(r.file, "12345");
+	EXPECT_EQ(r.err, "write error: File too large\n");
+	EXPECT_EQ(r.status, 1);
+}
+
+// A kernel without clock_gettime: musl falls back to gettimeofday, and
+// the time comes in whole microseconds; glibc reports the failed query.
+TEST(RealClock, MissingClockCallIsTheCLibrarysToAnswer)
+{
+	if (std::optional<std::string> why = harness::why_the_clock_cannot_be_refused())
+		GTEST_SKIP() << *why;
+	timespec before{};
+	clock_gettime(CLOCK_REALTIME, &before);
+	Result r = run(TIMESTAMP_BIN, {.refuse_clock = ENOSYS});
+	if (std::string_view(TIMESTAMP_LIBC) == "musl") {
+		EXPECT_EQ(r.err, "");
+		EXPECT_EQ(r.status, 0);
+		std::optional<timespec> printed = parse_time_line(r.out);
+		ASSERT_TRUE(printed) << r.out;
+		EXPECT_EQ(printed->tv_nsec % 1000, 0) << r.out;
+		EXPECT_LE(total_nanoseconds(before) / 1000, total_nanoseconds(*printed) / 1000) << r.out;
+	} else {
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.err, failed);
+		EXPECT_EQ(r.status, 1);
+	}
+}
 
 } // namespace

@@ -1,0 +1,433 @@
+// SPDX-License-Identifier: MIT
+// The behaviour tests' harness; see harness.h.  Everything a case sets up
+// for the program happens between fork and exec: the descriptors, the
+// signals, a file-size limit, and, for a refused clock, a seccomp filter
+// and the auxiliary vector's pointer to the vDSO hidden.
+
+#include "harness.h"
+#include "programs.h"
+
+#include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/auxv.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string_view>
+
+namespace harness {
+namespace {
+
+// Reads until end of file.  From a pipe in packet mode each read gives
+// what one write gave, at most PIPE_BUF bytes.
+std::vector<std::string> drain(int fd)
+{
+	std::vector<std::string> chunks;
+	char buf[PIPE_BUF];
+	for (;;) {
+		ssize_t n = read(fd, buf, sizeof buf);
+		if (n > 0)
+			chunks.emplace_back(buf, static_cast<size_t>(n));
+		else if (n == 0 || errno != EINTR)
+			break;
+	}
+	close(fd);
+	return chunks;
+}
+
+std::string joined(const std::vector<std::string> &chunks)
+{
+	std::string text;
+	for (const std::string &chunk : chunks)
+		text += chunk;
+	return text;
+}
+
+// The form execve takes a list of strings in: pointers to them, then a
+// null pointer.
+std::vector<char *> c_strings(std::vector<std::string> &strings)
+{
+	std::vector<char *> pointers;
+	pointers.reserve(strings.size() + 1);
+	std::transform(strings.begin(), strings.end(), std::back_inserter(pointers),
+	               [](std::string &s) { return s.data(); });
+	pointers.push_back(nullptr);
+	return pointers;
+}
+
+// What a sandbox does to the clock: clock_gettime fails.  Only
+// for programs of this process's own architecture: the filter names its
+// system calls, and so the architecture the kernel reports with them, as
+// <linux/audit.h> has it for each of Linux's.
+#define BIG_ENDIAN_TARGET (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+#if defined(__x86_64__) // x32 too: its call numbers carry __X32_SYSCALL_BIT
+#define TEST_AUDIT_ARCH AUDIT_ARCH_X86_64
+#elif defined(__i386__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_I386
+#elif defined(__aarch64__) // big-endian too: the kernel reports no other
+#define TEST_AUDIT_ARCH AUDIT_ARCH_AARCH64
+#elif defined(__arm__)
+#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_ARMEB : AUDIT_ARCH_ARM)
+#elif defined(__powerpc64__)
+#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_PPC64 : AUDIT_ARCH_PPC64LE)
+#elif defined(__powerpc__)
+#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_PPC : AUDIT_ARCH_PPCLE)
+#elif defined(__s390x__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_S390X
+#elif defined(__s390__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_S390
+#elif defined(__riscv) && __riscv_xlen == 64
+#define TEST_AUDIT_ARCH AUDIT_ARCH_RISCV64
+#elif defined(__riscv)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_RISCV32
+#elif defined(__loongarch__) && __loongarch_grlen == 64
+#define TEST_AUDIT_ARCH AUDIT_ARCH_LOONGARCH64
+#elif defined(__loongarch__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_LOONGARCH32
+#elif defined(__mips__) && _MIPS_SIM == _ABI64
+#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_MIPS64 : AUDIT_ARCH_MIPSEL64)
+#elif defined(__mips__) && _MIPS_SIM == _ABIN32
+#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_MIPS64N32 : AUDIT_ARCH_MIPSEL64N32)
+#elif defined(__mips__)
+#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_MIPS : AUDIT_ARCH_MIPSEL)
+#elif defined(__sparc__) && defined(__arch64__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_SPARC64
+#elif defined(__sparc__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_SPARC
+#elif defined(__hppa__) && defined(__LP64__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_PARISC64
+#elif defined(__hppa__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_PARISC
+#elif defined(__sh__)
+#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_SH : AUDIT_ARCH_SHEL)
+#elif defined(__alpha__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_ALPHA
+#elif defined(__ia64__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_IA64
+#elif defined(__m68k__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_M68K
+#elif defined(__microblaze__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_MICROBLAZE
+#elif defined(__or1k__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_OPENRISC
+#elif defined(__nios2__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_NIOS2
+#elif defined(__csky__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_CSKY
+#elif defined(__arc__) && defined(__ARC700__)
+#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_ARCOMPACTBE : AUDIT_ARCH_ARCOMPACT)
+#elif defined(__arc__)
+#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_ARCV2BE : AUDIT_ARCH_ARCV2)
+#elif defined(__xtensa__)
+#define TEST_AUDIT_ARCH AUDIT_ARCH_XTENSA
+#endif
+
+// The calls that read the clock: 32-bit targets have a second one, for
+// 64-bit time, and the newest (riscv32) have only that one.
+constexpr std::uint32_t clock_calls[] = {
+#ifdef __NR_clock_gettime
+	__NR_clock_gettime,
+#endif
+#ifdef __NR_clock_gettime64
+	__NR_clock_gettime64,
+#endif
+};
+
+#ifdef TEST_AUDIT_ARCH
+constexpr std::uint32_t audit_arch = TEST_AUDIT_ARCH;
+constexpr bool audit_arch_known = true;
+#else
+constexpr std::uint32_t audit_arch = 0;
+constexpr bool audit_arch_known = false;
+#endif
+
+// Called between fork and exec, so it builds the filter in place.
+bool refuse_clock_gettime(int error)
+{
+	constexpr std::size_t calls = std::size(clock_calls);
+	sock_filter filter[calls + 5] = {};
+	std::size_t n = 0;
+	filter[n++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
+	filter[n++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, audit_arch, 0, calls + 1);
+	filter[n++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
+	// Each match jumps over the calls left and the allowing return.
+	std::size_t left = calls;
+	for (std::uint32_t call : clock_calls) {
+		--left;
+		filter[n++] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, static_cast<std::uint8_t>(left + 1), 0);
+	}
+	filter[n++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+	filter[n++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(error));
+	sock_fprog program{static_cast<unsigned short>(n), filter};
+	return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+	       prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// The C library reads the clock through the vDSO, where no filter reaches,
+// and falls back to the system call only without one.  While `pid` is
+// stopped at its exec, turn the auxiliary vector's pointer to the vDSO,
+// on its stack, into an entry the C library skips.
+bool hide_vdso(pid_t pid)
+{
+	std::string proc = "/proc/" + std::to_string(pid);
+	unsigned long vdso = 0;
+	{
+		std::ifstream auxv(proc + "/auxv", std::ios::binary);
+		unsigned long entry[2];
+		while (auxv.read(reinterpret_cast<char *>(entry), sizeof entry))
+			if (entry[0] == AT_SYSINFO_EHDR)
+				vdso = entry[1];
+	}
+	if (vdso == 0)
+		return true; // nothing to hide
+	unsigned long from = 0, to = 0;
+	{
+		std::ifstream maps(proc + "/maps");
+		std::string line;
+		while (std::getline(maps, line))
+			if (line.find("[stack]") != std::string::npos) {
+				char *end = nullptr;
+				from = std::strtoul(line.c_str(), &end, 16);
+				to = std::strtoul(end + 1, nullptr, 16);
+			}
+	}
+	int mem = open((proc + "/mem").c_str(), O_RDWR | O_CLOEXEC);
+	if (mem < 0 || from == 0)
+		return false;
+	std::vector<unsigned long> stack((to - from) / sizeof(unsigned long));
+	bool hidden = false;
+	if (pread(mem, stack.data(), stack.size() * sizeof stack[0], static_cast<off_t>(from)) ==
+	    static_cast<ssize_t>(stack.size() * sizeof stack[0])) {
+		for (std::size_t i = 0; i + 1 < stack.size() && !hidden; ++i) {
+			if (stack[i] == AT_SYSINFO_EHDR && stack[i + 1] == vdso) {
+				unsigned long ignore = AT_IGNORE;
+				hidden = pwrite(mem, &ignore, sizeof ignore,
+				                static_cast<off_t>(from + i * sizeof stack[0])) == sizeof ignore;
+			}
+		}
+	}
+	close(mem);
+	return hidden;
+}
+
+// Makes descriptor `to` a copy of `from` that stays open across exec.
+void place(int from, int to)
+{
+	if (from == to)
+		(void)fcntl(to, F_SETFD, 0);
+	else
+		(void)dup2(from, to);
+}
+
+} // namespace
+
+Result run(const char *program, const Setup &setup)
+{
+	std::vector<std::string> args{EMULATOR};
+	args.emplace_back(program);
+	args.insert(args.end(), setup.args.begin(), setup.args.end());
+	// The test's own variables first: getenv finds the first match.
+	std::vector<std::string> envs = setup.env;
+	for (char **e = environ; *e != nullptr; ++e)
+		envs.emplace_back(*e);
+	std::vector<char *> argv = c_strings(args);
+	std::vector<char *> envp = c_strings(envs);
+
+	// A regular file for the size limits, which apply to no other kind,
+	// opened here: between fork and exec nothing may allocate.
+	bool size_limit = setup.out == Stdout::SizeLimit || setup.out == Stdout::SizeLimitIgnored ||
+	                  setup.out == Stdout::SizeLimitMidLine;
+	int file = -1;
+	if (size_limit) {
+		std::string name = temporary_folder() + "/timestamp-test-out.XXXXXX";
+		file = mkostemp(name.data(), O_CLOEXEC);
+		if (file < 0) {
+			ADD_FAILURE() << "mkostemp " << name << ": " << std::strerror(errno);
+			return {};
+		}
+		unlink(name.c_str());
+	}
+
+	int out[2] = {-1, -1};
+	int err[2] = {-1, -1};
+	// O_DIRECT keeps each write to stdout a packet of its own.
+	if (pipe2(out, O_CLOEXEC | O_DIRECT) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+		ADD_FAILURE() << "pipe: " << std::strerror(errno);
+		return {};
+	}
+	bool no_reader = setup.out == Stdout::NoReader ||
+	                 setup.out == Stdout::NoReaderIgnored;
+	if (no_reader) {
+		close(out[0]);
+		out[0] = -1;
+	}
+
+	pid_t pid = fork();
+	if (pid < 0) {
+		ADD_FAILURE() << "fork: " << std::strerror(errno);
+		return {};
+	}
+	if (pid == 0) {
+		// Only async-signal-safe calls between fork and exec.  Every
+		// descriptor opened here is close-on-exec, so only the ones
+		// placed at 0, 1 and 2 reach the program; descriptors are
+		// closed last, so that no open can land on them.
+		place(open("/dev/null", O_RDONLY | O_CLOEXEC), 0);
+		switch (setup.out) {
+		case Stdout::Pipe:
+		case Stdout::NoReader:
+		case Stdout::NoReaderIgnored:
+			place(out[1], 1);
+			break;
+		case Stdout::DevFull:
+			place(open("/dev/full", O_WRONLY | O_CLOEXEC), 1);
+			break;
+		case Stdout::ReadOnly:
+			place(open("/dev/null", O_RDONLY | O_CLOEXEC), 1);
+			break;
+		case Stdout::SizeLimit:
+		case Stdout::SizeLimitIgnored:
+		case Stdout::SizeLimitMidLine: {
+			place(file, 1);
+			rlim_t bytes = setup.out == Stdout::SizeLimitMidLine ? 5 : 0;
+			rlimit limit{bytes, bytes};
+			(void)setrlimit(RLIMIT_FSIZE, &limit);
+			break;
+		}
+		case Stdout::Closed:
+			break;
+		}
+		if (setup.err == Stderr::Pipe)
+			place(err[1], 2);
+		if (setup.out == Stdout::Closed)
+			close(1);
+		if (setup.err == Stderr::Closed)
+			close(2);
+
+		(void)signal(SIGPIPE, setup.out == Stdout::NoReaderIgnored ? SIG_IGN : SIG_DFL);
+		(void)signal(SIGXFSZ, setup.out == Stdout::SizeLimit ? SIG_DFL : SIG_IGN);
+		sigset_t none;
+		sigemptyset(&none);
+		sigprocmask(SIG_SETMASK, &none, nullptr);
+		if (setup.refuse_clock != 0 &&
+		    (!refuse_clock_gettime(setup.refuse_clock) || ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0))
+			_exit(126);
+		execve(argv[0], argv.data(), envp.data());
+		_exit(127);
+	}
+	close(out[1]);
+	close(err[1]);
+	if (setup.refuse_clock != 0) {
+		int stop = 0;
+		if (waitpid(pid, &stop, 0) != pid || !WIFSTOPPED(stop)) {
+			ADD_FAILURE() << "the program did not stop at its exec";
+		} else {
+			EXPECT_TRUE(hide_vdso(pid)) << "the vDSO could not be hidden";
+			(void)ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+		}
+	}
+
+	Result r;
+	if (out[0] >= 0)
+		r.writes = drain(out[0]);
+	r.out = joined(r.writes);
+	r.err = joined(drain(err[0]));
+	int status = 0;
+	while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+	}
+	if (WIFEXITED(status))
+		r.status = WEXITSTATUS(status);
+	else if (WIFSIGNALED(status))
+		r.status = 128 + WTERMSIG(status);
+	if (file >= 0) {
+		char buf[64];
+		ssize_t n = pread(file, buf, sizeof buf, 0);
+		if (n > 0)
+			r.file.assign(buf, static_cast<std::size_t>(n));
+		close(file);
+	}
+	return r;
+}
+
+namespace {
+
+// A count written the plain way: digits only, no padding.
+bool is_plain_count(std::string_view digits)
+{
+	return !digits.empty() &&
+	       digits.find_first_not_of("0123456789") == std::string_view::npos &&
+	       (digits == "0" || digits.front() != '0');
+}
+
+} // namespace
+
+std::optional<timespec> parse_time_line(const std::string &text)
+{
+	if (text.empty() || text.back() != '\n')
+		return std::nullopt;
+	std::string_view line(text.data(), text.size() - 1);
+	std::size_t dot = line.find('.');
+	if (dot == std::string_view::npos)
+		return std::nullopt;
+	std::string_view seconds = line.substr(0, dot);
+	std::string_view nanoseconds = line.substr(dot + 1);
+	std::string_view magnitude = seconds;
+	if (!magnitude.empty() && magnitude.front() == '-')
+		magnitude.remove_prefix(1);
+	if (!is_plain_count(magnitude) || seconds == "-0" ||
+	    !is_plain_count(nanoseconds) || nanoseconds.size() > 9)
+		return std::nullopt;
+	timespec t{};
+	t.tv_sec = static_cast<time_t>(std::stoll(std::string(seconds)));
+	t.tv_nsec = static_cast<long>(std::stoll(std::string(nanoseconds)));
+	return t;
+}
+
+long long total_nanoseconds(const timespec &t)
+{
+	return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+
+std::string temporary_folder()
+{
+	const char *tmpdir = std::getenv("TMPDIR");
+	return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : ".";
+}
+
+std::optional<std::string> why_the_clock_cannot_be_refused()
+{
+	if (std::size(std::initializer_list<const char *>{EMULATOR}) != 0)
+		return "an emulated program reads the clock through its emulator";
+	if constexpr (!audit_arch_known)
+		return "no seccomp audit architecture is known for this machine";
+	// The harness hides the vDSO by tracing the program to its exec,
+	// which a process already traced (strace -f, a debugger) cannot.
+	std::ifstream status("/proc/self/status");
+	std::string line;
+	while (std::getline(status, line))
+		if (line.rfind("TracerPid:", 0) == 0 && std::stol(line.substr(10)) != 0)
+			return "this test runs under a tracer, and the program cannot be traced twice";
+	if (prctl(PR_GET_SECCOMP, 0, 0, 0, 0) < 0 && errno == EINVAL)
+		return "the kernel has no seccomp";
+	return std::nullopt;
+}
+
+} // namespace harness

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+// The behaviour tests' harness: it runs a program as a separate process,
+// with its standard streams and its clock set up as a case asks, and
+// hands back the exact bytes the program wrote and its exit status.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+enum class Stdout {
+	Pipe,             // captured, one packet per write(2)
+	DevFull,          // every write fails with ENOSPC
+	Closed,           // descriptor 1 not open
+	ReadOnly,         // open, but not for writing
+	NoReader,         // a pipe whose read end is closed, SIGPIPE default
+	NoReaderIgnored,  // the same with SIGPIPE ignored, so write gives EPIPE
+	SizeLimit,        // a file, under a file-size limit of 0, SIGXFSZ default
+	SizeLimitIgnored, // the same with SIGXFSZ ignored, so write gives EFBIG
+	SizeLimitMidLine, // a file-size limit of 5 bytes, SIGXFSZ ignored: the
+	                  // first write is taken in part
+};
+
+enum class Stderr { Pipe, Closed };
+
+// Filled by field name: run(program, {.out = Stdout::Closed}).
+struct Setup {
+	std::vector<std::string> args{};
+	std::vector<std::string> env{}; // put before this process's environment
+	Stdout out = Stdout::Pipe;
+	Stderr err = Stderr::Pipe;
+	int refuse_clock = 0; // the errno clock_gettime fails with (0: none)
+};
+
+struct Result {
+	std::string out;
+	std::vector<std::string> writes; // what each write(2) to stdout carried
+	std::string file;                // what a file standing for stdout holds
+	std::string err;
+	int status = -1; // the exit status, or 128 + the signal that ended it
+};
+
+// Runs `program` (through the emulator of a cross build) as `setup` asks.
+Result run(const char *program, const Setup &setup = {});
+
+// Why a refused clock cannot be staged here (an emulated program, a
+// tracer, no seccomp), or nothing where it can.
+std::optional<std::string> why_the_clock_cannot_be_refused();
+
+// The time in a time line, if the text is exactly one: the seconds (a
+// minus sign only if negative), a period, the nanoseconds (at most nine
+// digits), a line feed; neither number padded.
+std::optional<timespec> parse_time_line(const std::string &text);
+
+long long total_nanoseconds(const timespec &t);
+
+// Where a test keeps its files: TMPDIR, else the folder it runs in.
+std::string temporary_folder();
+
+// Each table names its cases: in test names and in failure messages, a
+// case shows as its name rather than as raw bytes.
+struct CaseName {
+	template <class Case>
+	std::string operator()(const testing::TestParamInfo<Case> &info) const
+	{
+		return info.param.name;
+	}
+};
+
+template <class Case>
+auto operator<<(std::ostream &os, const Case &c) -> decltype(c.name, os)
+{
+	return os << c.name;
+}
+
+} // namespace harness
