@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # Cross build for 32-bit x86 with Debian's g++-i686-linux-gnu:
-#   cmake -B build-i686 --toolchain cmake/i686-linux-gnu.cmake
+#   cmake --workflow --preset i686
 # An x86-64 kernel runs the result as it is; the tests need the i386 C
 # and C++ run-time libraries (Debian: libc6:i386 libstdc++6:i386).
 set(CMAKE_SYSTEM_PROCESSOR i686)
