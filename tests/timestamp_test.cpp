@@ -41,6 +41,15 @@ using harness::total_nanoseconds;
 
 constexpr const char *failed = "timespec_get failed!";
 
+// Skips a test that needs the clock refused where that cannot be staged,
+// saying why; on the target's own kernel, where nothing excuses it, fails.
+#define REFUSE_THE_CLOCK_OR_SKIP()                                                 \
+	if (std::optional<std::string> why = harness::why_the_clock_cannot_be_refused()) { \
+		if (ON_TARGET_KERNEL)                                              \
+			FAIL() << *why;                                            \
+		GTEST_SKIP() << *why;                                              \
+	}
+
 // --- The time line -------------------------------------------------------
 
 TEST(RealClock, PrintsTheCurrentTimeBetweenTwoReadingsOfTheSystemClock)
@@ -163,8 +172,7 @@ INSTANTIATE_TEST_SUITE_P(NoMalloc, NoMemory, testing::Values(
 // clock_gettime failing for real.
 TEST(RealClock, RefusedClockIsReportedAsAFailedQuery)
 {
-	if (std::optional<std::string> why = harness::why_the_clock_cannot_be_refused())
-		GTEST_SKIP() << *why;
+	REFUSE_THE_CLOCK_OR_SKIP()
 	Result r = run(TIMESTAMP_BIN, {.refuse_clock = EPERM});
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.err, failed);
@@ -277,8 +285,7 @@ TEST(FakeClock, ALineTakenInPartLeavesThePartAndFails)
 // the time comes in whole microseconds; glibc reports the failed query.
 TEST(RealClock, MissingClockCallIsTheCLibrarysToAnswer)
 {
-	if (std::optional<std::string> why = harness::why_the_clock_cannot_be_refused())
-		GTEST_SKIP() << *why;
+	REFUSE_THE_CLOCK_OR_SKIP()
 	timespec before{};
 	clock_gettime(CLOCK_REALTIME, &before);
 	Result r = run(TIMESTAMP_BIN, {.refuse_clock = ENOSYS});
