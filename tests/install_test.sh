@@ -37,6 +37,9 @@ check_tree() {
 # The page is this build's: its version, and NOTES true of its link.
 grep -q "^\.TH TIMESTAMP 1 [0-9-]* \"timestamp $version\" " "$man_page" ||
 	fail "the page's .TH does not carry version $version: $(grep '^\.TH' "$man_page")"
+sections=$(sed -n 's/^\.SH //p' "$man_page" | paste -sd, -)
+[[ $sections == 'NAME,SYNOPSIS,DESCRIPTION,EXIT STATUS,DIAGNOSTICS,NOTES,EXAMPLES,BUGS,SEE ALSO' ]] ||
+	fail "the page's sections are: $sections"
 notes=$(sed -n '/^\.SH NOTES/,/^\.SH /p' "$man_page")
 if [[ $static == ON ]]; then
 	grep -q '^This build is linked statically' <<<"$notes" || fail "a static build's page says: $notes"
