@@ -85,11 +85,16 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # A static package names the source packages whose code it holds (the C
 # library, and GCC's for libgcc and the start files) in
 # Static-Built-Using, and, for the LGPL glibc, in Built-Using.
-source_of() { # source_of FILE: FILE's source package, as a relation on its version
+owner_of() { # owner_of FILE: the package that installed FILE (musl-dev:amd64)
 	local owner
 	owner=$(dpkg-query -S "$(realpath "$1")" 2>/dev/null) || return 1
 	owner=${owner%%: *}
-	dpkg-query -W -f='${source:Package} (= ${source:Version})' "${owner%%,*}"
+	echo "${owner%%,*}"
+}
+source_of() { # source_of FILE: FILE's source package, as a relation on its version
+	local owner
+	owner=$(owner_of "$1") || return 1
+	dpkg-query -W -f='${source:Package} (= ${source:Version})' "$owner"
 }
 if [[ $static == ON ]]; then
 	[[ -z $(field Depends) ]] || fail "static package depends on: $(field Depends)"
@@ -132,8 +137,7 @@ grep -qx 'License: MIT' <<<"$copyright" || fail "copyright does not name MIT"
 if [[ $static == ON ]]; then
 	# The C library's own copyright file, whole, as the License paragraph
 	# LIBC-copyright, from the package that installed the libc.a linked.
-	owner=$(dpkg-query -S "$(realpath "$libc_a")" 2>/dev/null) || fail "no package owns $libc_a"
-	owner=${owner%%: *}
+	owner=$(owner_of "$libc_a") || fail "no package owns $libc_a"
 	libc_copyright=/usr/share/doc/${owner%%:*}/copyright
 	grep -qx "License: MIT and $libc-copyright" <<<"$copyright" ||
 		fail "copyright does not give usr/bin/timestamp the C library's licence"
