@@ -19,8 +19,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -35,21 +38,70 @@
 namespace harness {
 namespace {
 
-// Reads until end of file.  From a pipe in packet mode each read gives
-// what one write gave, at most PIPE_BUF bytes.
-std::vector<std::string> drain(int fd)
+// How long a run may take before the harness ends it: far more than a
+// healthy run needs, even on a loaded machine, emulated or on an emulated
+// kernel, and short enough that a program that hangs in every test fails
+// the whole suite in a few minutes.
+constexpr int limit_ms = std::size(std::initializer_list<const char *>{EMULATOR}) != 0 ? 10000
+                         : ON_TARGET_KERNEL                                            ? 3000
+                                                                                       : 2000;
+
+int remaining_ms(std::chrono::steady_clock::time_point deadline)
 {
-	std::vector<std::string> chunks;
+	auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+	return static_cast<int>(std::max<long long>(0, left.count()));
+}
+
+// Reads the program's stdout (if open) and stderr until both end, or
+// until the deadline; false if the deadline came first.  From a pipe in
+// packet mode each read gives what one write gave, at most PIPE_BUF
+// bytes.
+bool drain(int out, int err, std::vector<std::string> &writes, std::string &errors,
+           std::chrono::steady_clock::time_point deadline)
+{
+	pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
 	char buf[PIPE_BUF];
-	for (;;) {
-		ssize_t n = read(fd, buf, sizeof buf);
-		if (n > 0)
-			chunks.emplace_back(buf, static_cast<size_t>(n));
-		else if (n == 0 || errno != EINTR)
-			break;
+	while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+		int ready = poll(fds, 2, remaining_ms(deadline));
+		if (ready < 0 && errno == EINTR)
+			continue;
+		if (ready <= 0) {
+			for (pollfd &p : fds)
+				if (p.fd >= 0)
+					close(p.fd);
+			return false;
+		}
+		for (pollfd &p : fds) {
+			if (p.fd < 0 || p.revents == 0)
+				continue;
+			ssize_t n = read(p.fd, buf, sizeof buf);
+			if (n > 0 && &p == &fds[0])
+				writes.emplace_back(buf, static_cast<size_t>(n));
+			else if (n > 0)
+				errors.append(buf, static_cast<size_t>(n));
+			else if (n == 0 || errno != EINTR) {
+				close(p.fd);
+				p.fd = -1;
+			}
+		}
 	}
-	close(fd);
-	return chunks;
+	return true;
+}
+
+// Waits for the program to end, until the deadline; false if it did not.
+bool reap(pid_t pid, int &status, std::chrono::steady_clock::time_point deadline)
+{
+	for (;;) {
+		pid_t done = waitpid(pid, &status, WNOHANG);
+		if (done == pid)
+			return true;
+		if (done < 0 && errno != EINTR)
+			return true;
+		if (remaining_ms(deadline) == 0)
+			return false;
+		timespec pause{0, 1000000};
+		(void)nanosleep(&pause, nullptr);
+	}
 }
 
 std::string joined(const std::vector<std::string> &chunks)
@@ -345,12 +397,18 @@ Result run(const char *program, const Setup &setup)
 	}
 
 	Result r;
-	if (out[0] >= 0)
-		r.writes = drain(out[0]);
-	r.out = joined(r.writes);
-	r.err = joined(drain(err[0]));
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
 	int status = 0;
-	while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+	bool ended = drain(out[0], err[0], r.writes, r.err, deadline) && reap(pid, status, deadline);
+	r.out = joined(r.writes);
+	if (!ended) {
+		(void)kill(pid, SIGKILL);
+		while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+		}
+		ADD_FAILURE() << program << " was still running after " << limit_ms / 1000
+		              << " s, and was killed; it had written to stdout "
+		              << testing::PrintToString(r.out) << " and to stderr "
+		              << testing::PrintToString(r.err);
 	}
 	if (WIFEXITED(status))
 		r.status = WEXITSTATUS(status);

@@ -63,7 +63,7 @@ if ((${#emulator[@]})); then
 	cp "$(command -v "${emulator[0]}")" "$root/emulator"
 	! "$readelf" -lW "$root/emulator" | grep -q INTERP || {
 		echo "SKIPPED: ${emulator[0]} is not static, so it cannot run in an empty root"
-		exit 0
+		exit 77
 	}
 	command=(/emulator /timestamp)
 fi
@@ -73,10 +73,12 @@ elif unshare -r true 2>/dev/null; then
 	enter=(unshare -r --root="$root")
 else
 	echo "SKIPPED: neither root nor user namespaces here, so the empty root cannot be made"
-	exit 0
+	exit 77
 fi
 status=0
-out=$("${enter[@]}" "${command[@]}" 2>"$work/stderr") || status=$?
+out=$(timeout 10 "${enter[@]}" "${command[@]}" 2>"$work/stderr") || status=$?
+[[ $status -ne 124 ]] ||
+	fail "in an empty root the program was still running after 10 s; it had written '$out', and to stderr '$(cat "$work/stderr")'"
 [[ $status -eq 0 ]] || fail "in an empty root the program exited $status: $(cat "$work/stderr")"
 [[ ! -s $work/stderr ]] || fail "in an empty root the program wrote to stderr: $(cat "$work/stderr")"
 [[ $out =~ ^(0|-?[1-9][0-9]*)\.(0|[1-9][0-9]{0,8})$ ]] || fail "in an empty root the program printed '$out'"

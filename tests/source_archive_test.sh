@@ -9,9 +9,13 @@ set -euo pipefail
 build=$1 work=$2 source=$3 version=$4
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-if ! command -v git >/dev/null || ! git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+if ! command -v git >/dev/null; then
+	echo "SKIPPED: git not found, so there is no list of tracked files"
+	exit 77
+fi
+if ! git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 	echo "SKIPPED: the source is not a git checkout, so there is no list of tracked files"
-	exit 0
+	exit 77
 fi
 rm -rf "$work"
 mkdir -p "$work"

@@ -32,6 +32,9 @@
 namespace {
 
 using harness::CaseName;
+// The tables' cases print as their names, in failure messages too: found
+// by argument-dependent lookup, so declared in the tables' namespace.
+using harness::operator<<;
 using harness::parse_time_line;
 using harness::Result;
 using harness::run;

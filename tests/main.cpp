@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+// The behaviour suite's main.  A run that says nothing proves nothing, so
+// the suite ends by saying that it got to its end, and what it ran, on a
+// last line of its own, and a listing ends on a line that says so;
+// tests/run_suite.sh, which runs every part of the suite, fails a run
+// without that line.  Each skipped test says why on a line of its own.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+class SkipReasons : public testing::EmptyTestEventListener {
+	void OnTestEnd(const testing::TestInfo &test) override
+	{
+		const testing::TestResult &result = *test.result();
+		for (int i = 0; i < result.total_part_count(); ++i)
+			if (result.GetTestPartResult(i).skipped())
+				(void)std::printf("SKIPPED: %s.%s: %s\n", test.test_suite_name(), test.name(),
+				                  result.GetTestPartResult(i).message());
+	}
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	// Line by line, so that a suite that is killed (a time limit, a
+	// signal) still leaves the name of the test it was in.
+	(void)std::setvbuf(stdout, nullptr, _IOLBF, 0);
+	testing::InitGoogleTest(&argc, argv);
+	testing::UnitTest &suite = *testing::UnitTest::GetInstance();
+	suite.listeners().Append(new SkipReasons);
+	int status = RUN_ALL_TESTS();
+	if (GTEST_FLAG_GET(list_tests)) {
+		(void)std::puts("suite: listed its tests");
+		return status;
+	}
+	(void)std::printf("suite: ran to its end: %d run, %d passed, %d skipped, %d failed\n",
+	                  suite.test_to_run_count(), suite.successful_test_count(),
+	                  suite.skipped_test_count(), suite.failed_test_count());
+	return status;
+}
