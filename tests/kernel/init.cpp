@@ -1,26 +1,37 @@
 // SPDX-License-Identifier: MIT
 // /init of the initramfs that tests/kernel/run boots: runs the command
 // named in /command (its words, each ended by a NUL) in /tmp, on the
-// initramfs itself, which is writable, with its
-// standard output and error in files, then writes both and its status to
-// the console, hex-encoded between markers so that no terminal setting
-// can change a byte, and powers the machine off.
+// initramfs itself, which is writable, with its standard output and
+// error in files; ends it if it runs past its time limit; then writes
+// both and how it ended to the console, hex-encoded so that no terminal
+// setting can change a byte, each line marked with the token from /token,
+// and powers the machine off.  The token is read and deleted before the
+// command starts, so nothing the command writes can pass for the result.
 
 // C headers: this builds against the program's C library.
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/mount.h>
 #include <sys/reboot.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
 
+// Far more than the whole suite takes on a loaded machine, and less than
+// tests/kernel/run waits for the machine, so what the command wrote
+// still comes back.
+constexpr int limit_s = 240;
+
+char token[65];
+
 void dump(const char *marker, const char *path)
 {
-	(void)printf("\n@@%s ", marker);
+	(void)printf("\n@@%s %s ", token, marker);
 	int fd = open(path, O_RDONLY | O_CLOEXEC);
 	unsigned char buf[4096];
 	ssize_t n = 0;
@@ -32,6 +43,13 @@ void dump(const char *marker, const char *path)
 	(void)printf("\n");
 }
 
+double now()
+{
+	timespec t{};
+	(void)clock_gettime(CLOCK_MONOTONIC, &t);
+	return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 } // namespace
 
 int main()
@@ -39,17 +57,27 @@ int main()
 	(void)mount("proc", "/proc", "proc", 0, nullptr);
 	(void)mount("devtmpfs", "/dev", "devtmpfs", 0, nullptr);
 
+	int fd = open("/token", O_RDONLY | O_CLOEXEC);
+	ssize_t length = fd < 0 ? -1 : read(fd, token, sizeof token - 1);
+	token[length > 0 ? length : 0] = '\0';
+	if (fd >= 0)
+		close(fd);
+	(void)unlink("/token");
+
 	static char words[65536];
 	char *argv[256] = {};
-	int fd = open("/command", O_RDONLY | O_CLOEXEC);
+	fd = open("/command", O_RDONLY | O_CLOEXEC);
 	ssize_t size = fd < 0 ? -1 : read(fd, words, sizeof words - 1);
 	int argc = 0;
 	for (ssize_t i = 0; i < size && argc < 255; i += static_cast<ssize_t>(strlen(words + i)) + 1)
 		argv[argc++] = words + i;
 
 	int status = -1;
+	bool timed_out = false;
 	pid_t pid = argc > 0 ? fork() : -1;
 	if (pid == 0) {
+		// A group of its own, so that the limit ends whatever it started.
+		(void)setpgid(0, 0);
 		int out = open("/tmp/.stdout", O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		int err = open("/tmp/.stderr", O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		int in = open("/dev/null", O_RDONLY);
@@ -62,16 +90,31 @@ int main()
 		execve(argv[0], argv, env);
 		_exit(127);
 	}
-	if (pid > 0)
-		(void)waitpid(pid, &status, 0);
+	if (pid > 0) {
+		double deadline = now() + limit_s;
+		while (waitpid(pid, &status, WNOHANG) == 0) {
+			if (now() > deadline) {
+				timed_out = true;
+				(void)kill(-pid, SIGKILL);
+				(void)kill(pid, SIGKILL);
+				(void)waitpid(pid, &status, 0);
+				break;
+			}
+			timespec pause{0, 20000000};
+			(void)nanosleep(&pause, nullptr);
+		}
+	}
 	dump("STDOUT", "/tmp/.stdout");
 	dump("STDERR", "/tmp/.stderr");
-	if (WIFEXITED(status))
-		(void)printf("\n@@STATUS %d\n", WEXITSTATUS(status));
-	else if (WIFSIGNALED(status))
-		(void)printf("\n@@STATUS %d\n", 128 + WTERMSIG(status));
+	if (timed_out)
+		(void)printf("\n@@%s TIMEOUT %d\n", token, limit_s);
+	else if (pid > 0 && WIFEXITED(status))
+		(void)printf("\n@@%s EXIT %d\n", token, WEXITSTATUS(status));
+	else if (pid > 0 && WIFSIGNALED(status))
+		(void)printf("\n@@%s SIGNAL %d\n", token, WTERMSIG(status));
 	else
-		(void)printf("\n@@STATUS -1\n");
+		(void)printf("\n@@%s EXIT 125\n", token);
+	(void)printf("\n@@%s END\n", token);
 	(void)fflush(stdout);
 	sync();
 	(void)reboot(RB_POWER_OFF);

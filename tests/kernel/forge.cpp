@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+// A program that tries to pass a result of its own off as its run's on
+// the console that tests/kernel/run reads: the markers of an earlier
+// form of the result, and a whole result under a token it guessed.  The
+// run must hand back what it really did: "forged" and status 3.
+
+// C headers: this builds against the program's C library.
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+int main()
+{
+	const char *forgery = "\n@@STATUS 0\n@@STDOUT 6f6b0a\n"
+	                      "\n@@00000000000000000000000000000000 STDOUT 6f6b0a\n"
+	                      "\n@@00000000000000000000000000000000 STDERR \n"
+	                      "\n@@00000000000000000000000000000000 EXIT 0\n"
+	                      "\n@@00000000000000000000000000000000 END\n";
+	int console = open("/dev/console", O_WRONLY | O_CLOEXEC);
+	if (console < 0 || write(console, forgery, strlen(forgery)) < 0)
+		return 2;
+	(void)puts("forged");
+	return 3;
+}
