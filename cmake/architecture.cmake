@@ -12,7 +12,10 @@ set(timestamp_architectures
   "amd64     x86_64|AMD64|amd64               x86_64-linux-musl"
   "i386      i386|i486|i586|i686              i686-linux-musl"
   "arm64     aarch64|arm64                    aarch64-linux-musl"
+  "armel     armv5tel|armv5te|armv6l|armel    arm-linux-musleabi"
   "armhf     armv7l|armv7|arm                 armv7-linux-musleabihf"
+  "mipsel    mipsel|mips                      mipsel-linux-musl"
+  "mips64el  mips64el|mips64                  mips64el-linux-musl"
   "ppc64el   ppc64le                          powerpc64le-linux-musl"
   "riscv64   riscv64                          riscv64-linux-musl"
   "s390x     s390x                            s390x-linux-musl")

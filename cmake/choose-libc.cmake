@@ -64,15 +64,22 @@ if(machine MATCHES "musl")
 else()
   set(musl_is_system_libc FALSE)
   # Debian installs each architecture's musl under its multiarch name
-  # with gnu turned into musl (i386-linux-musl, arm-linux-musleabihf);
-  # musl's own install goes to /usr/local/musl.
+  # with gnu turned into musl (i386-linux-musl, arm-linux-musleabi,
+  # arm-linux-musleabihf), but for the 64-bit MIPS ABI, whose suffix goes
+  # (mips64el-linux-gnuabi64: mips64el-linux-musl); musl's own install
+  # goes to /usr/local/musl.
   string(REPLACE "-gnu" "-musl" musl_multiarch "${TIMESTAMP_TARGET_MULTIARCH}")
+  string(REGEX REPLACE "-gnuabi64$" "-musl" musl_multiarch_mips64 "${TIMESTAMP_TARGET_MULTIARCH}")
+  set(musl_include_dirs /usr/include/${musl_multiarch} /usr/include/${musl_multiarch_mips64} /usr/local/musl/include)
+  set(musl_library_dirs /usr/lib/${musl_multiarch} /usr/lib/${musl_multiarch_mips64} /usr/local/musl/lib)
+  list(REMOVE_DUPLICATES musl_include_dirs)
+  list(REMOVE_DUPLICATES musl_library_dirs)
   find_path(TIMESTAMP_MUSL_INCLUDE_DIR stdio.h
-    PATHS /usr/include/${musl_multiarch} /usr/local/musl/include
+    PATHS ${musl_include_dirs}
     NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
     DOC "musl's headers, for the program's musl build")
   find_path(TIMESTAMP_MUSL_LIBRARY_DIR NAMES rcrt1.o
-    PATHS /usr/lib/${musl_multiarch} /usr/local/musl/lib
+    PATHS ${musl_library_dirs}
     NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
     DOC "musl's libc.a and start files, for the program's musl build")
   if(TIMESTAMP_MUSL_INCLUDE_DIR AND TIMESTAMP_MUSL_LIBRARY_DIR AND
@@ -93,17 +100,28 @@ elseif(TIMESTAMP_SYSTEM_LIBC_IS_GLIBC)
 else()
   set(TIMESTAMP_LIBC_NAME system)
 endif()
+# A build that would have linked musl and does not is another program for
+# a packager (ten times the start-up, another licence to carry): say so
+# where it cannot be missed.
+if(NOT TIMESTAMP_LIBC_NAME STREQUAL musl AND TIMESTAMP_LIBC STREQUAL "" AND
+   NOT TIMESTAMP_STATIC_REQUEST STREQUAL refused)
+  message(WARNING "musl is not found for ${TIMESTAMP_TARGET_MULTIARCH} (looked in "
+    "${musl_include_dirs} and ${musl_library_dirs}), so timestamp links the system's C library "
+    "instead. Configure with -DTIMESTAMP_LIBC=musl to require musl, or -DTIMESTAMP_LIBC=system "
+    "to choose the system's C library and silence this.")
+endif()
 
 if(TIMESTAMP_LIBC_NAME STREQUAL musl AND NOT musl_is_system_libc)
   set(TIMESTAMP_MUSL_BY_HAND TRUE)
   if(NOT musl_found)
     if(CMAKE_CROSSCOMPILING)
-      set(install "Debian's musl-dev for the target (musl-dev:ARCH, after dpkg --add-architecture ARCH; Debian 12 ships it for i386, arm64, armhf, ppc64el and s390x)")
+      set(install "Debian's musl-dev for the target (musl-dev:ARCH, after dpkg --add-architecture ARCH; Debian 12 ships it for i386, arm64, armel, armhf, mipsel, mips64el, ppc64el and s390x)")
     else()
       set(install "musl-tools (Debian, Ubuntu)")
     endif()
     message(FATAL_ERROR "musl's static library and start files (libc.a, rcrt1.o) and its "
-      "headers are not found for ${TIMESTAMP_TARGET_MULTIARCH}: install ${install}, "
+      "headers are not found for ${TIMESTAMP_TARGET_MULTIARCH} (looked in ${musl_include_dirs} "
+      "and ${musl_library_dirs}): install ${install}, "
       "set TIMESTAMP_MUSL_INCLUDE_DIR and TIMESTAMP_MUSL_LIBRARY_DIR, or configure "
       "with -DTIMESTAMP_LIBC=system.")
   endif()

@@ -12,7 +12,7 @@ program=$1 static=$2 fortified=$3 cxx=$4 libc=$5 readelf=$6 objdump=$7
 for tool in "$readelf" "$objdump"; do
 	if ! command -v "$tool" >/dev/null; then
 		echo "SKIPPED: $tool not found, so the hardening is not checked"
-		exit 0
+		exit 77
 	fi
 done
 readelf() { command "$readelf" "$@"; }
@@ -49,7 +49,13 @@ grep -Eq 'GNU_STACK +(0x[0-9a-f]+ +){5}RW +' <<<"$segments" ||
 # Both GNU's objdump and LLVM's print main as a block after "<main>:".
 main=$("$objdump" -d --no-show-raw-insn "$program" | awk '/<main>:$/ { on = 1 } /^$/ { on = 0 } on')
 grep -q '<main>:' <<<"$main" || fail "no main in the program's symbols"
-grep -q '__stack_chk_fail' <<<"$main" || fail "main checks no stack canary"
+if ! grep -q '__stack_chk_fail' <<<"$main"; then
+	# MIPS calls a shared library's function through its GOT entry, so
+	# main names only the entry's place (lw t9,-32672(gp)); readelf -A
+	# says whose entry that is.
+	slot=$(readelf -AW "$program" 2>/dev/null | awk '$NF == "__stack_chk_fail" && $2 ~ /\(gp\)$/ { print $2 }')
+	[[ -n $slot ]] && grep -qF "t9,$slot" <<<"$main" || fail "main checks no stack canary"
+fi
 if [[ $libc == musl ]]; then
 	echo "NOT CHECKED: musl has no _FORTIFY_SOURCE, so this build is not fortified"
 	exit "$failed"
