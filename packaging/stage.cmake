@@ -18,6 +18,19 @@ foreach(page IN LISTS pages)
   execute_process(COMMAND gzip -9nf "${page}" COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 
+# The packages carry the notices their own way, not as the install's
+# loose files.
+if(CPACK_GENERATOR MATCHES "^(DEB|RPM)$")
+  file(GLOB notices "${stage}/usr/share/doc/timestamp/LICENSE" "${stage}/usr/share/doc/timestamp/COPYRIGHT.*")
+  if(notices)
+    file(REMOVE ${notices})
+  endif()
+  file(GLOB left "${stage}/usr/share/doc/timestamp/*")
+  if(NOT left)
+    file(REMOVE_RECURSE "${stage}/usr/share/doc")
+  endif()
+endif()
+
 if(CPACK_GENERATOR STREQUAL "DEB")
   set(doc "${stage}/usr/share/doc/timestamp")
   file(MAKE_DIRECTORY "${doc}")

@@ -22,7 +22,9 @@ mkdir -p "$work"
 # The program runs from where it was installed and prints a time line.
 check_program() {
 	local out status=0
-	out=$("${emulator[@]}" "$1" 2>"$work/stderr") || status=$?
+	out=$(timeout 10 "${emulator[@]}" "$1" 2>"$work/stderr") || status=$?
+	[[ $status -ne 124 ]] ||
+		fail "$1 was still running after 10 s; it had written '$out', and to stderr '$(cat "$work/stderr")'"
 	[[ $status -eq 0 ]] || fail "$1 exited $status"
 	[[ ! -s $work/stderr ]] || fail "$1 wrote to stderr: $(cat "$work/stderr")"
 	[[ $out =~ ^(0|-?[1-9][0-9]*)\.(0|[1-9][0-9]{0,8})$ ]] || fail "$1 printed '$out'"
@@ -32,6 +34,12 @@ check_tree() {
 	check_program "$1/bin/timestamp"
 	cmp "$man_page" "$1/share/man/man1/timestamp.1" ||
 		fail "manual page missing or changed under $1"
+	# The notices go with every copy.
+	cmp "$source/LICENSE" "$1/share/doc/timestamp/LICENSE" || fail "LICENSE missing or changed under $1"
+	if [[ $static == ON ]]; then
+		[[ -n $(find "$1/share/doc/timestamp" -name "COPYRIGHT.$libc") ]] ||
+			fail "a static build installs no COPYRIGHT.$libc: $(ls "$1/share/doc/timestamp")"
+	fi
 }
 
 # The page is this build's: its version, and NOTES true of its link.
@@ -64,13 +72,13 @@ check_tree "$work/destdir$prefix"
 touch "$work/destdir$prefix/bin/kept"
 DESTDIR="$work/destdir" cmake --build "$build" --target uninstall >/dev/null ||
 	fail "the uninstall target failed"
-[[ ! -e $work/destdir$prefix/bin/timestamp && ! -e $work/destdir$prefix/share/man/man1/timestamp.1 ]] ||
+[[ $(find "$work/destdir" -type f) == "$work/destdir$prefix/bin/kept" ]] ||
 	fail "uninstall left: $(find "$work/destdir" -type f)"
 [[ -e $work/destdir$prefix/bin/kept ]] || fail "uninstall removed a file it had not installed"
 
 if ! command -v dpkg-deb >/dev/null; then
 	echo "SKIPPED: dpkg-deb not found, so the Debian package is not checked"
-	exit 0
+	exit 77
 fi
 (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null)
 deb=$work/package/timestamp_${version}_${arch}.deb
@@ -121,8 +129,16 @@ else
 	fi
 fi
 
+# What a distribution's package must state, the build states the same.
+substvars=$(cat "$build/timestamp.substvars")
+[[ $substvars == "timestamp:Static-Built-Using=$(field Static-Built-Using)
+timestamp:Built-Using=$(field Built-Using)" ]] || fail "timestamp.substvars says: $substvars"
+
 dpkg-deb -x "$deb" "$work/unpacked"
 check_program "$work/unpacked/usr/bin/timestamp"
+# The notices are in the one copyright file, not loose beside it.
+notices=$(ls "$work/unpacked/usr/share/doc/timestamp")
+[[ $notices == $'changelog.gz\ncopyright' ]] || fail "the package's documentation folder holds: $notices"
 page=$work/unpacked/usr/share/man/man1/timestamp.1.gz
 [[ -f $page ]] || fail "no gzipped manual page in the package"
 gzip -dc "$page" | cmp "$man_page" - || fail "packaged manual page differs"

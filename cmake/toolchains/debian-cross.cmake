@@ -4,6 +4,14 @@
 # for a target this machine cannot run itself, qemu-${qemu}-static
 # (Debian: qemu-user-static) to run the tests and any program built.
 set(CMAKE_SYSTEM_NAME Linux)
+# Stop before CMake looks at a compiler that is not there: it would keep
+# what it found instead (the host's binutils, no flags for the build
+# type) in the cache, and the same preset run again once the compiler is
+# installed would give another build than a fresh folder.
+find_program(timestamp_cross_compiler ${triplet}-g++ NO_CACHE)
+if(NOT timestamp_cross_compiler)
+  message(FATAL_ERROR "${triplet}-g++ is not installed: sudo apt install g++-${triplet}")
+endif()
 set(CMAKE_CXX_COMPILER ${triplet}-g++)
 set(CMAKE_FIND_ROOT_PATH /usr/${triplet})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
