@@ -68,12 +68,16 @@ else()
   # arm-linux-musleabihf), but for the 64-bit MIPS ABI, whose suffix goes
   # (mips64el-linux-gnuabi64: mips64el-linux-musl); musl's own install
   # goes to /usr/local/musl.
-  string(REPLACE "-gnu" "-musl" musl_multiarch "${TIMESTAMP_TARGET_MULTIARCH}")
-  string(REGEX REPLACE "-gnuabi64$" "-musl" musl_multiarch_mips64 "${TIMESTAMP_TARGET_MULTIARCH}")
-  set(musl_include_dirs /usr/include/${musl_multiarch} /usr/include/${musl_multiarch_mips64} /usr/local/musl/include)
-  set(musl_library_dirs /usr/lib/${musl_multiarch} /usr/lib/${musl_multiarch_mips64} /usr/local/musl/lib)
-  list(REMOVE_DUPLICATES musl_include_dirs)
-  list(REMOVE_DUPLICATES musl_library_dirs)
+  if(TIMESTAMP_TARGET_MULTIARCH MATCHES "^(mips.*)-gnuabi64$")
+    set(musl_multiarch ${CMAKE_MATCH_1}-musl)
+  else()
+    string(REPLACE "-gnu" "-musl" musl_multiarch "${TIMESTAMP_TARGET_MULTIARCH}")
+  endif()
+  set(musl_include_dirs /usr/include/${musl_multiarch} /usr/local/musl/include)
+  set(musl_library_dirs /usr/lib/${musl_multiarch} /usr/local/musl/lib)
+  list(JOIN musl_include_dirs ", " musl_folders)
+  list(JOIN musl_library_dirs ", " library_folders)
+  string(APPEND musl_folders ", ${library_folders}")
   find_path(TIMESTAMP_MUSL_INCLUDE_DIR stdio.h
     PATHS ${musl_include_dirs}
     NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
@@ -106,7 +110,7 @@ endif()
 if(NOT TIMESTAMP_LIBC_NAME STREQUAL musl AND TIMESTAMP_LIBC STREQUAL "" AND
    NOT TIMESTAMP_STATIC_REQUEST STREQUAL refused)
   message(WARNING "musl is not found for ${TIMESTAMP_TARGET_MULTIARCH} (looked in "
-    "${musl_include_dirs} and ${musl_library_dirs}), so timestamp links the system's C library "
+    "${musl_folders}), so timestamp links the system's C library "
     "instead. Configure with -DTIMESTAMP_LIBC=musl to require musl, or -DTIMESTAMP_LIBC=system "
     "to choose the system's C library and silence this.")
 endif()
@@ -120,8 +124,8 @@ if(TIMESTAMP_LIBC_NAME STREQUAL musl AND NOT musl_is_system_libc)
       set(install "musl-tools (Debian, Ubuntu)")
     endif()
     message(FATAL_ERROR "musl's static library and start files (libc.a, rcrt1.o) and its "
-      "headers are not found for ${TIMESTAMP_TARGET_MULTIARCH} (looked in ${musl_include_dirs} "
-      "and ${musl_library_dirs}): install ${install}, "
+      "headers are not found for ${TIMESTAMP_TARGET_MULTIARCH} (looked in "
+      "${musl_folders}): install ${install}, "
       "set TIMESTAMP_MUSL_INCLUDE_DIR and TIMESTAMP_MUSL_LIBRARY_DIR, or configure "
       "with -DTIMESTAMP_LIBC=system.")
   endif()
