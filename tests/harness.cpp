@@ -42,9 +42,8 @@ namespace {
 // healthy run needs, even on a loaded machine, emulated or on an emulated
 // kernel, and short enough that a program that hangs in every test fails
 // the whole suite in a few minutes.
-constexpr int limit_ms = std::size(std::initializer_list<const char *>{EMULATOR}) != 0 ? 10000
-                         : ON_TARGET_KERNEL                                            ? 3000
-                                                                                       : 2000;
+constexpr bool emulated = std::size(std::initializer_list<const char *>{EMULATOR}) != 0;
+constexpr int limit_ms = emulated ? 10000 : ON_TARGET_KERNEL ? 3000 : 2000;
 
 int remaining_ms(std::chrono::steady_clock::time_point deadline)
 {
@@ -472,7 +471,7 @@ std::string temporary_folder()
 
 std::optional<std::string> why_the_clock_cannot_be_refused()
 {
-	if (std::size(std::initializer_list<const char *>{EMULATOR}) != 0)
+	if (emulated)
 		return "an emulated program reads the clock through its emulator";
 	if constexpr (!audit_arch_known)
 		return "no seccomp audit architecture is known for this machine";
