@@ -1,0 +1,59 @@
+# SPDX-License-Identifier: MIT
+# Sourced by .ci/run: a fresh Debian 12 root, as a new user has one, to
+# run the documents' commands in with only the packages they name.
+#
+# The root is made with debootstrap (minbase, and sudo, as Debian's
+# installer gives a user with no root password) from the archive this
+# machine installs from, with this machine's apt sources and current
+# lists.  Its user, "newuser", may sudo without a password; apt answers
+# its own questions as the user would (yes), since CI has no terminal.
+
+# fresh_root DIR: makes the root in DIR.
+fresh_root() {
+	local dir=$1 mirror
+	mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' | awk '$2 == "bookworm" { print $1; exit }')
+	[[ -n $mirror ]] || { echo "ci: apt has no bookworm archive to make a root from"; return 1; }
+	rm -rf "$dir"
+	debootstrap --variant=minbase --include=sudo bookworm "$dir" "$mirror" >"$dir.log" 2>&1 ||
+		{ cat "$dir.log"; echo "ci: debootstrap failed"; return 1; }
+	rm -f "$dir/etc/apt/sources.list"
+	[[ ! -f /etc/apt/sources.list ]] || cp /etc/apt/sources.list "$dir/etc/apt/"
+	find /etc/apt/sources.list.d -maxdepth 1 \( -name '*.list' -o -name '*.sources' \) \
+		-exec cp {} "$dir/etc/apt/sources.list.d/" \;
+	echo 'APT::Get::Assume-Yes "true";' >"$dir/etc/apt/apt.conf.d/90ci-answers-yes"
+	echo 'debconf debconf/frontend select Noninteractive' | chroot "$dir" debconf-set-selections
+	chroot "$dir" useradd --create-home --shell /bin/bash newuser
+	echo 'newuser ALL=(ALL) NOPASSWD: ALL' >"$dir/etc/sudoers.d/newuser"
+	chmod 440 "$dir/etc/sudoers.d/newuser"
+	{ chroot "$dir" apt-get update -q && chroot "$dir" apt-get upgrade -q; } >>"$dir.log" 2>&1 ||
+		{ cat "$dir.log"; echo "ci: the root's apt-get update or upgrade failed"; return 1; }
+}
+
+# root_copy FROM DIR: a copy of a made root, for one scenario.
+root_copy() { rm -rf "$2" && cp -a "$1" "$2"; }
+
+# as_user ROOT FOLDER COMMAND: runs COMMAND with bash -euo pipefail, as the
+# root's user, in FOLDER of its home, in a private mount namespace whose
+# root the root becomes (pivot_root, not chroot: the kernel refuses a
+# chrooted process a user namespace, which the release archive's test
+# makes).
+as_user() {
+	local root=$1 folder=$2 command=$3
+	printf 'cd %q\n%s\n' "$folder" "$command" >"$root/home/newuser/.ci-command"
+	unshare -m bash -euc '
+		mount --bind "$0" "$0"
+		mount -t proc proc "$0/proc"
+		mount --rbind /dev "$0/dev"
+		cd "$0"
+		pivot_root . mnt
+		umount -l /mnt
+		exec /usr/sbin/runuser -l newuser -c "bash -euo pipefail .ci-command"' "$(realpath "$root")"
+}
+
+# user_file ROOT FILE...: copies FILEs into the user's home, as the user's.
+user_file() {
+	local root=$1
+	shift
+	cp "$@" "$root/home/newuser/"
+	chroot "$root" chown -R newuser: /home/newuser
+}
