@@ -22,6 +22,8 @@ fresh_root() {
 		-exec cp {} "$dir/etc/apt/sources.list.d/" \;
 	echo 'APT::Get::Assume-Yes "true";' >"$dir/etc/apt/apt.conf.d/90ci-answers-yes"
 	echo 'debconf debconf/frontend select Noninteractive' | chroot "$dir" debconf-set-selections
+	# The installer's hosts file, by which sudo finds its own host.
+	printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "$(hostname)" >"$dir/etc/hosts"
 	chroot "$dir" useradd --create-home --shell /bin/bash newuser
 	echo 'newuser ALL=(ALL) NOPASSWD: ALL' >"$dir/etc/sudoers.d/newuser"
 	chmod 440 "$dir/etc/sudoers.d/newuser"
