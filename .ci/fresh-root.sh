@@ -52,10 +52,12 @@ as_user() {
 		exec /usr/sbin/runuser -l newuser -c "bash -euo pipefail .ci-command"' "$(realpath "$root")"
 }
 
+# give_user ROOT: makes all in the user's home the user's.
+give_user() { chroot "$1" chown -R newuser: /home/newuser; }
+
 # user_file ROOT FILE...: copies FILEs into the user's home, as the user's.
 user_file() {
 	local root=$1
 	shift
-	cp "$@" "$root/home/newuser/"
-	chroot "$root" chown -R newuser: /home/newuser
+	cp "$@" "$root/home/newuser/" && give_user "$root"
 }
