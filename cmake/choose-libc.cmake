@@ -17,9 +17,9 @@
 #                             library, so its headers, start files and
 #                             libc.a are named to the compiler one by one
 #   TIMESTAMP_STATIC_REQUEST  required, preferred or refused
-#   TIMESTAMP_TARGET_MULTIARCH  the target's multiarch name (aarch64-linux-gnu)
+# Needs cmake/target.cmake's TIMESTAMP_TARGET_MULTIARCH,
+# TIMESTAMP_TARGET_MACHINE and the target's row.
 include(CheckCXXSourceCompiles)
-include(${CMAKE_CURRENT_LIST_DIR}/query-compiler.cmake)
 
 if(NOT TIMESTAMP_LIBC MATCHES "^(|musl|system)$")
   message(FATAL_ERROR "TIMESTAMP_LIBC is '${TIMESTAMP_LIBC}': it takes musl, system or nothing.")
@@ -41,35 +41,22 @@ if(TIMESTAMP_SANITIZE)
   set(TIMESTAMP_STATIC_REQUEST refused)
 endif()
 
-# The target's multiarch name, as CMake found it in the compiler's own
-# library folders (so for the compiler's target), else as the compiler
-# says.
-set(TIMESTAMP_TARGET_MULTIARCH "${CMAKE_LIBRARY_ARCHITECTURE}")
-if(NOT TIMESTAMP_TARGET_MULTIARCH)
-  timestamp_query_compiler(TIMESTAMP_TARGET_MULTIARCH -print-multiarch)
-endif()
-timestamp_query_compiler(machine -dumpmachine)
-if(NOT TIMESTAMP_TARGET_MULTIARCH)
-  set(TIMESTAMP_TARGET_MULTIARCH "${machine}")
-endif()
-
 set(CMAKE_REQUIRED_QUIET ON)
 check_cxx_source_compiles("#include <stdio.h>\n#ifndef __GLIBC__\n#error\n#endif\nint main() {}"
   TIMESTAMP_SYSTEM_LIBC_IS_GLIBC)
 unset(CMAKE_REQUIRED_QUIET)
 
-if(machine MATCHES "musl")
+if(TIMESTAMP_TARGET_MACHINE MATCHES "musl")
   set(musl_is_system_libc TRUE)
   set(musl_found TRUE)
 else()
   set(musl_is_system_libc FALSE)
-  # Debian installs each architecture's musl under its multiarch name
-  # with gnu turned into musl (i386-linux-musl, arm-linux-musleabi,
-  # arm-linux-musleabihf), but for the 64-bit MIPS ABI, whose suffix goes
-  # (mips64el-linux-gnuabi64: mips64el-linux-musl); musl's own install
-  # goes to /usr/local/musl.
-  if(TIMESTAMP_TARGET_MULTIARCH MATCHES "^(mips.*)-gnuabi64$")
-    set(musl_multiarch ${CMAKE_MATCH_1}-musl)
+  # Debian installs each architecture's musl in folders the table of
+  # targets names; for a target it does not have, under the multiarch
+  # name with gnu turned into musl.  musl's own install goes to
+  # /usr/local/musl.
+  if(timestamp_row_musl)
+    set(musl_multiarch ${timestamp_row_musl})
   else()
     string(REPLACE "-gnu" "-musl" musl_multiarch "${TIMESTAMP_TARGET_MULTIARCH}")
   endif()
@@ -119,7 +106,18 @@ if(TIMESTAMP_LIBC_NAME STREQUAL musl AND NOT musl_is_system_libc)
   set(TIMESTAMP_MUSL_BY_HAND TRUE)
   if(NOT musl_found)
     if(CMAKE_CROSSCOMPILING)
-      set(install "Debian's musl-dev for the target (musl-dev:ARCH, after dpkg --add-architecture ARCH; Debian 12 ships it for i386, arm64, armel, armhf, mipsel, mips64el, ppc64el and s390x)")
+      # Where Debian ships it, by release, from the table.
+      timestamp_targets(targets)
+      set(shipped "")
+      foreach(debian IN LISTS targets)
+        timestamp_target(${debian} row)
+        if(row_musl_dev AND NOT row_preset STREQUAL "default")
+          string(REPLACE "," " and " releases "${row_musl_dev}")
+          list(APPEND shipped "${debian} (Debian ${releases})")
+        endif()
+      endforeach()
+      list(JOIN shipped ", " shipped)
+      set(install "Debian's musl-dev for the target (musl-dev:ARCH, after dpkg --add-architecture ARCH; Debian ships it for ${shipped})")
     else()
       set(install "musl-tools (Debian, Ubuntu)")
     endif()

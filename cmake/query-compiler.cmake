@@ -2,7 +2,7 @@
 # timestamp_query_compiler(VAR ARGS...): what the C++ compiler prints for
 # ARGS (-dumpmachine, -print-file-name=crtbeginS.o, ...), asked as the
 # build runs it: for its target, on its sysroot, with the user's flags.
-# Each can change the answer (clang++ --target=aarch64-linux-gnu finds
+# Each can change the answer (clang++ --target=TRIPLET finds
 # another crtbeginS.o than plain clang++).  VAR is empty where the
 # compiler fails or prints nothing.
 function(timestamp_query_compiler var)

@@ -4,7 +4,8 @@ cmake_policy(VERSION 3.25)
 #   cmake -DSETTINGS=FILE -DOUT=DIR -P release.cmake
 # SETTINGS, written at configure time, names the program and the files
 # that go with it; DIR receives NAME.tar.gz, where NAME is, for instance,
-# timestamp-1.3.0-x86_64-linux-musl.  The archive holds NAME/ with the
+# timestamp-VERSION-TRIPLET (the release triplet of the target's row in
+# cmake/targets.txt).  The archive holds NAME/ with the
 # stripped program, its manual page, LICENSE and musl's whole copyright
 # file, and is the same, bit for bit, whoever makes it and under what umask.
 include("${SETTINGS}")

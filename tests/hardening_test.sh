@@ -31,7 +31,7 @@ if [[ $static == ON ]]; then
 	! grep -q NEEDED <<<"$dynamic" || fail "static build needs shared libraries: $(grep NEEDED <<<"$dynamic")"
 else
 	# The C library alone: libc.so.6 (glibc) or libc.musl-ARCH.so.1
-	# (musl), and, where the program calls into it (glibc on riscv64),
+	# (musl), and, where the program calls into it (some targets' glibc),
 	# the C library's own loader, its interpreter.
 	interp=$(sed -n 's|.*Requesting program interpreter: \(.*/\)\{0,1\}\([^/]*\)]$|\2|p' <<<"$segments")
 	needed=$(grep -o 'Shared library: \[[^]]*\]' <<<"$dynamic" | grep -vxF "Shared library: [$interp]" || true)
@@ -44,7 +44,7 @@ grep -Eq 'GNU_STACK +(0x[0-9a-f]+ +){5}RW +' <<<"$segments" ||
 	fail "stack not marked non-executable: $(grep GNU_STACK <<<"$segments" || echo 'no GNU_STACK')"
 # The canary is checked in main itself: -fstack-protector-strong guards
 # its buffer, and the check ends in a call to __stack_chk_fail (or, in an
-# i386 PIE, __stack_chk_fail_local).  That the symbol is in the binary
+# 32-bit x86 PIE, __stack_chk_fail_local).  That the symbol is in the binary
 # proves nothing: musl links it into every static program.
 # Both GNU's objdump and LLVM's print main as a block after "<main>:".
 main=$("$objdump" -d --no-show-raw-insn "$program" | awk '/<main>:$/ { on = 1 } /^$/ { on = 0 } on')

@@ -125,71 +125,9 @@ std::vector<char *> c_strings(std::vector<std::string> &strings)
 
 // What a sandbox does to the clock: clock_gettime fails.  Only
 // for programs of this process's own architecture: the filter names its
-// system calls, and so the architecture the kernel reports with them, as
-// <linux/audit.h> has it for each of Linux's.
-#define BIG_ENDIAN_TARGET (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
-#if defined(__x86_64__) // x32 too: its call numbers carry __X32_SYSCALL_BIT
-#define TEST_AUDIT_ARCH AUDIT_ARCH_X86_64
-#elif defined(__i386__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_I386
-#elif defined(__aarch64__) // big-endian too: the kernel reports no other
-#define TEST_AUDIT_ARCH AUDIT_ARCH_AARCH64
-#elif defined(__arm__)
-#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_ARMEB : AUDIT_ARCH_ARM)
-#elif defined(__powerpc64__)
-#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_PPC64 : AUDIT_ARCH_PPC64LE)
-#elif defined(__powerpc__)
-#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_PPC : AUDIT_ARCH_PPCLE)
-#elif defined(__s390x__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_S390X
-#elif defined(__s390__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_S390
-#elif defined(__riscv) && __riscv_xlen == 64
-#define TEST_AUDIT_ARCH AUDIT_ARCH_RISCV64
-#elif defined(__riscv)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_RISCV32
-#elif defined(__loongarch__) && __loongarch_grlen == 64
-#define TEST_AUDIT_ARCH AUDIT_ARCH_LOONGARCH64
-#elif defined(__loongarch__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_LOONGARCH32
-#elif defined(__mips__) && _MIPS_SIM == _ABI64
-#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_MIPS64 : AUDIT_ARCH_MIPSEL64)
-#elif defined(__mips__) && _MIPS_SIM == _ABIN32
-#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_MIPS64N32 : AUDIT_ARCH_MIPSEL64N32)
-#elif defined(__mips__)
-#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_MIPS : AUDIT_ARCH_MIPSEL)
-#elif defined(__sparc__) && defined(__arch64__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_SPARC64
-#elif defined(__sparc__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_SPARC
-#elif defined(__hppa__) && defined(__LP64__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_PARISC64
-#elif defined(__hppa__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_PARISC
-#elif defined(__sh__)
-#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_SH : AUDIT_ARCH_SHEL)
-#elif defined(__alpha__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_ALPHA
-#elif defined(__ia64__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_IA64
-#elif defined(__m68k__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_M68K
-#elif defined(__microblaze__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_MICROBLAZE
-#elif defined(__or1k__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_OPENRISC
-#elif defined(__nios2__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_NIOS2
-#elif defined(__csky__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_CSKY
-#elif defined(__arc__) && defined(__ARC700__)
-#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_ARCOMPACTBE : AUDIT_ARCH_ARCOMPACT)
-#elif defined(__arc__)
-#define TEST_AUDIT_ARCH (BIG_ENDIAN_TARGET ? AUDIT_ARCH_ARCV2BE : AUDIT_ARCH_ARCV2)
-#elif defined(__xtensa__)
-#define TEST_AUDIT_ARCH AUDIT_ARCH_XTENSA
-#endif
-
+// system calls, and so the architecture the kernel reports with them
+// (TEST_AUDIT_ARCH, from <linux/audit.h>, which the build takes from the
+// table of targets).
 // The calls that read the clock: 32-bit targets have a second one, for
 // 64-bit time, and the newest (riscv32) have only that one.
 constexpr std::uint32_t clock_calls[] = {

@@ -93,7 +93,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # A static package names the source packages whose code it holds (the C
 # library, and GCC's for libgcc and the start files) in
 # Static-Built-Using, and, for the LGPL glibc, in Built-Using.
-owner_of() { # owner_of FILE: the package that installed FILE (musl-dev:amd64)
+owner_of() { # owner_of FILE: the package that installed FILE (musl-dev:ARCH)
 	local owner
 	owner=$(dpkg-query -S "$(realpath "$1")" 2>/dev/null) || return 1
 	owner=${owner%%: *}

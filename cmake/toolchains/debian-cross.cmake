@@ -1,26 +1,42 @@
 # SPDX-License-Identifier: MIT
-# What the toolchain files share: Debian's cross compiler for the target
-# triplet ${triplet}, with the target's libraries in /usr/${triplet}, and,
-# for a target this machine cannot run itself, qemu-${qemu}-static
-# (Debian: qemu-user-static) to run the tests and any program built.
+# Cross build with Debian's cross compiler for a target of the table,
+# cmake/targets.txt, named by its Debian architecture:
+#   cmake -B BUILD --toolchain cmake/toolchains/debian-cross.cmake -DTIMESTAMP_TARGET=DEBIAN
+# (each target's preset does the same).  The compiler is the row's
+# g++-GNU, the target's libraries are in /usr/GNU, and a target this
+# machine cannot run itself runs its tests, and any program built, under
+# the row's qemu-user program (Debian: qemu-user-static).
+include(${CMAKE_CURRENT_LIST_DIR}/../targets.cmake)
+# The projects CMake makes to try a compile read this file too.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TIMESTAMP_TARGET)
+timestamp_targets(targets)
+list(JOIN targets ", " targets)
+if(NOT TIMESTAMP_TARGET)
+  message(FATAL_ERROR "Name the target: -DTIMESTAMP_TARGET=DEBIAN, one of ${targets} (cmake/targets.txt).")
+endif()
+timestamp_target("${TIMESTAMP_TARGET}" target)
+if(NOT target_FOUND)
+  message(FATAL_ERROR "TIMESTAMP_TARGET is '${TIMESTAMP_TARGET}': cmake/targets.txt has ${targets}.")
+endif()
 set(CMAKE_SYSTEM_NAME Linux)
+string(REGEX MATCH "^[^|]+" CMAKE_SYSTEM_PROCESSOR "${target_processor}")
 # Stop before CMake looks at a compiler that is not there: it would keep
 # what it found instead (the host's binutils, no flags for the build
 # type) in the cache, and the same preset run again once the compiler is
 # installed would give another build than a fresh folder.
-find_program(timestamp_cross_compiler ${triplet}-g++ NO_CACHE)
+find_program(timestamp_cross_compiler ${target_gnu}-g++ NO_CACHE)
 if(NOT timestamp_cross_compiler)
-  message(FATAL_ERROR "${triplet}-g++ is not installed: sudo apt install g++-${triplet}")
+  message(FATAL_ERROR "${target_gnu}-g++ is not installed: sudo apt install g++-${target_gnu}")
 endif()
-set(CMAKE_CXX_COMPILER ${triplet}-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/${triplet})
+set(CMAKE_CXX_COMPILER ${target_gnu}-g++)
+set(CMAKE_FIND_ROOT_PATH /usr/${target_gnu})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-if(DEFINED qemu)
-  find_program(TIMESTAMP_QEMU qemu-${qemu}-static)
+if(target_qemu)
+  find_program(TIMESTAMP_QEMU qemu-${target_qemu}-static)
   if(TIMESTAMP_QEMU)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${TIMESTAMP_QEMU} -L /usr/${triplet})
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${TIMESTAMP_QEMU} -L /usr/${target_gnu})
   endif()
 endif()

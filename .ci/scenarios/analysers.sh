@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# clang-tidy and cppcheck.
+set -euo pipefail
+# shellcheck source=../lib.sh
+source .ci/lib.sh
+
+step "clang-tidy and cppcheck, on the sanitized build's compile commands"
+sources=(src/*.cpp tests/*.cpp bench/*.cpp)
+clang-tidy -p build-sanitize --quiet "${sources[@]}"
+# cppcheck does not see the test tables' members used through GoogleTest's
+# parameter macros.
+cppcheck --enable=warning,style,performance,portability --std=c++20 --language=c++ \
+	--library=googletest --inline-suppr --error-exitcode=1 --quiet \
+	--suppress=unusedStructMember:tests/timestamp_test.cpp "${sources[@]}" tests/kernel/*.cpp

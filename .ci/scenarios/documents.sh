@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The presets and the documents follow the table of targets: the target
+# presets are the ones cmake/write-target-presets.cmake writes from it;
+# every workflow preset is a build of CI's and, unless CI's own, named
+# in its document; the README's and HACKING.md's tables of targets are
+# the ones the table gives, row for row; the README's kernel packages
+# are the table's; and no file but the table, the files written from it,
+# the documents and the changelogs names a target.
+set -euo pipefail
+# shellcheck source=../lib.sh
+source .ci/lib.sh
+
+step "the target presets are the table's"
+cmake -P cmake/write-target-presets.cmake build-ci/targets.json
+diff -u cmake/presets/targets.json build-ci/targets.json ||
+	die "cmake/presets/targets.json is not what the table gives: cmake -P cmake/write-target-presets.cmake"
+
+step "every workflow preset is in CI's table, and the users' are in the documents"
+# Where each preset not CI's own is named: the development presets in
+# HACKING.md, the targets' in the README.
+preset_doc() { case $1 in dev | sanitize) echo HACKING.md ;; *) echo README.md ;; esac; }
+listed=$(cut -d'|' -f1 build-ci/builds | tr -d ' ')
+for preset in $(cmake --list-presets=workflow | sed -n 's/^ *"\(.*\)".*/\1/p'); do
+	(($(grep -cx -- "$preset" <<<"$listed") > 0)) || die "the workflow preset $preset is not in CI's table"
+	[[ $preset == ci-* ]] || in_doc "$(preset_doc "$preset")" "cmake --workflow --preset $preset" ||
+		die "$(preset_doc "$preset") does not name the workflow preset $preset"
+done
+
+# releases LIST: "Debian 12, 13" from 12,13; "none" from nothing.
+releases() { if [[ -n $1 ]]; then echo "Debian ${1//,/, }"; else echo none; fi; }
+span() { echo "\`$1\`"; }
+
+# The README's table: a user's view of each target.
+readme_table() {
+	echo '| target | build | its program under qemu-user | on its own kernel |'
+	echo '| --- | --- | --- | --- |'
+	local debian run kernel
+	while read -r debian; do
+		target_row "$debian"
+		if [[ -n $t_qemu ]]; then
+			run=$(span "qemu-$t_qemu-static -L /usr/$t_gnu build-$t_preset/timestamp")
+		else
+			run="runs as it is"
+		fi
+		kernel=none
+		[[ -z $t_kernel_preset ]] || kernel="$(span "cmake --workflow --preset $t_kernel_preset") ($(releases "$t_kernel_in"))"
+		echo "| $debian: $t_what | $(span "cmake --workflow --preset $t_preset") | $run | $kernel |"
+	done < <(targets debian)
+}
+
+# HACKING.md's table: what a maintainer needs of each target.
+hacking_table() {
+	echo '| target | cross compiler | musl | glibc static-PIE start file | kernel | qemu-system | console | seccomp |'
+	echo '| --- | --- | --- | --- | --- | --- | --- | --- |'
+	local debian compiler musl kernel machine
+	while read -r debian; do
+		target_row "$debian"
+		if [[ $t_preset == default ]]; then
+			compiler="none: this machine's"
+			musl="$(span musl-tools) ($(releases "$t_musl_dev"))"
+		else
+			compiler="$(span "g++-$t_gnu") ($(releases "$t_compiler"))"
+			musl=none
+			[[ -z $t_musl_dev ]] || musl="$(span "musl-dev:$debian") ($(releases "$t_musl_dev"))"
+		fi
+		kernel=none machine=none
+		if [[ -n $t_kernel ]]; then
+			kernel="$(span "$t_kernel") ($(releases "$t_kernel_in"))"
+			machine=$(span "qemu-system-$t_system -M $t_machine${t_cpu:+ -cpu $t_cpu} -m $t_memory")
+			[[ -z $t_dtb ]] || machine+=", $(span "$t_dtb") edited"
+		fi
+		echo "| $debian | $compiler | $musl | $(releases "$t_rcrt1") | $kernel | $machine | ${t_console:-none} | $(span "$t_audit") |"
+	done < <(targets debian)
+}
+
+# doc_table DOC: the table in DOC whose first line starts as the
+# generated one's.
+doc_table() {
+	awk -v head="$2" 'index($0, head) == 1 { on = 1 } on && !/^\|/ { exit } on' "$1"
+}
+
+step "the README's and HACKING.md's tables of targets are the table's"
+for pair in README.md:readme_table HACKING.md:hacking_table; do
+	document=${pair%%:*} table=${pair#*:}
+	"$table" >"build-ci/$table.md"
+	doc_table "$document" "$(head -1 "build-ci/$table.md")" >"build-ci/$table.found"
+	diff -u "build-ci/$table.md" "build-ci/$table.found" ||
+		die "$document's table of targets is not the table's; it should read:$(printf '\n%s' "$(cat "build-ci/$table.md")")"
+done
+
+step "the README's kernel packages are the table's"
+mapfile -t kernel_packages < <(targets system_package kernel | awk '!seen[$0]++')
+dtb=$(targets dtb)
+kernel_install="sudo apt install ${kernel_packages[*]} cpio xxd${dtb:+ device-tree-compiler}"
+in_doc README.md "$kernel_install" || die "the README does not say: $kernel_install"
+
+step "no file but the table, its presets, the documents and the changelogs names a target"
+names=()
+while read -r debian; do
+	target_row "$debian"
+	names+=("$debian" "$t_gnu" "$t_release" "$t_kernel_preset" "$t_musl")
+	[[ $t_preset == default ]] || names+=("$t_preset")
+done < <(targets debian)
+mapfile -t names < <(printf '%s\n' "${names[@]}" | awk 'NF && !seen[$0]++')
+found=$(git grep -n -w -F "${names[@]/#/-e}" -- . ':!*.md' ':!packaging/changelog' ':!packaging/rpm-changelog' \
+	':!cmake/targets.txt' ':!cmake/presets/targets.json' || true)
+[[ -z $found ]] || die "these lines name a target, which only the table may:$(printf '\n%s' "$found")"

@@ -1,0 +1,241 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The documents' commands as a new user and a distribution's packager
+# meet them: on a fresh Debian 12 with only the packages the documents
+# name, from the release's source archive, as a user who is not root.
+set -euo pipefail
+# shellcheck source=../lib.sh
+source .ci/lib.sh
+# shellcheck source=../root.sh
+source .ci/root.sh
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-default/CMakeCache.txt)
+archive=release/timestamp-$version.tar.gz
+unpacked=timestamp-$version
+fresh=build-ci/fresh
+deb_arch=$(dpkg --print-architecture)
+project_deb=release/timestamp_${version}_${deb_arch}.deb
+
+step "a fresh Debian 12 root, from the archive apt installs from"
+mkdir -p "$fresh"
+fresh_root "$fresh/base" || die "the fresh root could not be made"
+
+# user_doc ROOT DOC COMMAND: a document's command as it stands, run in
+# ROOT as its user, in the unpacked source.
+user_doc() {
+	in_doc "$2" "$3" || { echo "ci: $2 no longer has: $3"; return 1; }
+	echo "ci: $(basename "$1"): $2: $3"
+	as_user "$1" "$unpacked" "$3" || { echo "ci: $2's command failed in $(basename "$1"): $3"; return 1; }
+}
+
+# A scenario's root: the base, the user given the source archive and
+# having unpacked it.
+scenario_root() {
+	root_copy "$fresh/base" "$1" && user_file "$1" "$archive" &&
+		as_user "$1" . "tar xzf $(basename "$archive")"
+}
+
+# Nothing a scenario ran may leave files in the temporary folders.
+left_nothing() {
+	local left
+	left=$(cd "$1" && find tmp var/tmp -mindepth 1)
+	[[ -z $left ]] || { echo "ci: $(basename "$1") left in its temporary folders: $left"; return 1; }
+}
+
+
+# shows_time FILE: shows what a scenario's run command wrote, whose last
+# line must be the program's.
+shows_time() {
+	cat "$1"
+	tail -n 1 "$1" | grep -qE -- "$time_line" || { echo "ci: no time line at the end of $1"; return 1; }
+}
+
+# A new user who leaves out musl-tools, as the README says one may: the
+# glibc static build, with configure's warning.
+without_musl() {
+	local root=$fresh/without-musl
+	said README.md 'Without `musl-tools` it links glibc, and configure warns.' ||
+		{ echo "ci: the README no longer says what a build without musl-tools does"; return 1; }
+	scenario_root "$root" &&
+		in_doc README.md "$readme_install" && echo "ci: $(basename "$root"): ${readme_install/ musl-tools/}" &&
+		as_user "$root" "$unpacked" "${readme_install/ musl-tools/}" &&
+		user_doc "$root" README.md "$readme_run" >"$root.run" 2>&1 &&
+		user_doc "$root" README.md "$readme_test" &&
+		left_nothing "$root" || { cat "$root.run" 2>/dev/null; return 1; }
+	shows_time "$root.run" || return 1
+	said "$root.run" "musl is not found for $(dpkg-architecture -qDEB_HOST_MULTIARCH)" || { echo "ci: configure did not warn"; return 1; }
+	said "$root.run" "timestamp links glibc, as a static PIE" || { echo "ci: it did not link glibc"; return 1; }
+}
+
+# A new user with the README's install line: the musl build, its tests,
+# then the presets of this machine, with the packages they need.
+with_musl() {
+	local root=$fresh/with-musl
+	scenario_root "$root" &&
+		user_doc "$root" README.md "$readme_install" &&
+		user_doc "$root" README.md "$readme_run" >"$root.run" 2>&1 &&
+		user_doc "$root" README.md "$readme_test" &&
+		user_doc "$root" README.md 'sudo cmake --install build' &&
+		installed "$root" /usr/local/bin/timestamp /usr/local/share/doc/timestamp/COPYRIGHT.musl &&
+		user_doc "$root" README.md 'sudo cmake --build build --target uninstall' &&
+		{ [[ ! -e $root/usr/local/bin/timestamp ]] || { echo "ci: the uninstall left the program"; false; }; } &&
+		user_doc "$root" README.md 'sudo apt install file dpkg-dev' &&
+		user_doc "$root" README.md 'cmake --workflow --preset default' &&
+		user_doc "$root" README.md 'cmake --workflow --preset dynamic' &&
+		user_doc "$root" HACKING.md 'cmake --workflow --preset dev' &&
+		user_doc "$root" HACKING.md 'cmake --workflow --preset sanitize' &&
+		in_doc README.md 'sudo apt install ./timestamp_VERSION_ARCH.deb' &&
+		said packaging/make-release.sh 'cpack -G DEB' &&
+		as_user "$root" "$unpacked/build-default" "cpack -G DEB" &&
+		as_user "$root" "$unpacked/build-default" "sudo apt install ./timestamp_${version}_$deb_arch.deb" &&
+		installed "$root" /usr/bin/timestamp /usr/share/doc/timestamp/copyright &&
+		left_nothing "$root" || { cat "$root.run" 2>/dev/null; return 1; }
+	shows_time "$root.run" || return 1
+	said "$root.run" "timestamp links musl, as a static PIE" || { echo "ci: it did not link musl"; return 1; }
+}
+
+# installed ROOT PROGRAM NOTICE: the program, installed, prints the time
+# to the user, and its notice is beside it.
+installed() {
+	local line
+	line=$(as_user "$1" . "$2") && [[ $line =~ $time_line ]] ||
+		{ echo "ci: the installed $2 printed: $line"; return 1; }
+	[[ -f $1$3 ]] || { echo "ci: $3 is not installed"; return 1; }
+	echo "ci: $(basename "$1"): $2 printed $line"
+}
+
+# A developer's cross builds, as HACKING.md's Cross builds section
+# gives them, after the README's lines: on qemu-user and on the target's
+# own kernel.
+cross_builds() {
+	local root=$fresh/cross command commands run=
+	scenario_root "$root" &&
+		user_doc "$root" README.md "$readme_install" &&
+		user_doc "$root" README.md 'sudo apt install file dpkg-dev' || return 1
+	# The section's block of commands, line by line.
+	mapfile -t commands < <(awk '/^## Cross builds/ { on = 1 } on && /^```sh$/ { block = 1; next }
+		block && /^```$/ { exit } block' HACKING.md)
+	((${#commands[@]} > 0)) || { echo "ci: HACKING.md's Cross builds section has no commands"; return 1; }
+	for command in "${commands[@]}"; do
+		user_doc "$root" HACKING.md "$command" || return 1
+	done
+	# Then the README's qemu-user run command of a target the block built.
+	local block
+	block=$(printf '\n%s' "${commands[@]}")$'\n'
+	while read -r debian; do
+		target_row "$debian"
+		if [[ -n $t_qemu && $block == *$'\n'"cmake --workflow --preset $t_preset"$'\n'* ]]; then
+			run="qemu-$t_qemu-static -L /usr/$t_gnu build-$t_preset/timestamp"
+			break
+		fi
+	done < <(targets debian)
+	[[ -n $run ]] || { echo "ci: HACKING.md's Cross builds block builds no target that runs under qemu-user"; return 1; }
+	user_doc "$root" README.md "$run" >"$root.run" 2>&1 &&
+		left_nothing "$root" || { cat "$root.run" 2>/dev/null; return 1; }
+	shows_time "$root.run"
+}
+
+# A Debian maintainer's package from HACKING.md's recipe: debian/rules
+# as it stands there, a minimal control file of the fields it names.
+debian_recipe() {
+	local root=$fresh/debian-package debian
+	scenario_root "$root" || return 1
+	debian=$root/home/newuser/$unpacked/debian
+	mkdir -p "$debian/source"
+	awk '/^```make$/ { on = 1; next } /^```$/ { on = 0 } on' HACKING.md >"$debian/rules"
+	[[ -s $debian/rules ]] || { echo "ci: HACKING.md has no debian/rules"; return 1; }
+	chmod 755 "$debian/rules"
+	local field
+	for field in 'Build-Depends: debhelper-compat (= 13), cmake, musl-tools, libgtest-dev' \
+		'Rules-Requires-Root: no' 'Static-Built-Using: ${timestamp:Static-Built-Using}' \
+		'Built-Using: ${timestamp:Built-Using}'; do
+		in_doc HACKING.md "$field" || { echo "ci: HACKING.md's recipe no longer has: $field"; return 1; }
+	done
+	cat >"$debian/control" <<-EOF
+		Source: timestamp
+		Section: utils
+		Priority: optional
+		Maintainer: CI <ci@example.org>
+		Build-Depends: debhelper-compat (= 13), cmake, musl-tools, libgtest-dev
+		Standards-Version: 4.6.2
+		Rules-Requires-Root: no
+
+		Package: timestamp
+		Architecture: any
+		Depends: \${misc:Depends}
+		Static-Built-Using: \${timestamp:Static-Built-Using}
+		Built-Using: \${timestamp:Built-Using}
+		Description: print the calendar time as SECONDS.NANOSECONDS
+		 timestamp reads the calendar clock once and prints it as one line.
+	EOF
+	cat >"$debian/changelog" <<-EOF
+		timestamp ($version-1) unstable; urgency=medium
+
+		  * Built by CI from the release's source archive.
+
+		 -- CI <ci@example.org>  $(date -R -d @"$(git log -1 --format=%ct)")
+	EOF
+	echo '3.0 (quilt)' >"$debian/source/format"
+	sed '/^@static_/d' packaging/copyright.in >"$debian/copyright"
+	cp packaging/lintian-overrides "$debian/timestamp.lintian-overrides"
+	ln -s "$(basename "$archive")" "$root/home/newuser/timestamp_$version.orig.tar.gz"
+	give_user "$root"
+	user_doc "$root" HACKING.md 'sudo apt build-dep ./' &&
+		user_doc "$root" HACKING.md 'dpkg-buildpackage -us -uc -b' >"$root.build" 2>&1 &&
+		left_nothing "$root" || { cat "$root.build" 2>/dev/null; return 1; }
+	cat "$root.build"
+}
+
+step "the README's and HACKING.md's commands on the fresh root, with musl and without, and HACKING.md's Debian recipe"
+scenario_pids=()
+scenarios=(without_musl with_musl cross_builds debian_recipe)
+for scenario in "${scenarios[@]}"; do
+	"$scenario" >"$fresh/$scenario.log" 2>&1 &
+	scenario_pids+=("$!")
+done
+failed=()
+for i in "${!scenario_pids[@]}"; do
+	wait "${scenario_pids[$i]}" || failed+=("$i")
+done
+for i in "${failed[@]}"; do
+	echo "ci: ---- log of ${scenarios[$i]} ----"
+	cat "$fresh/${scenarios[$i]}.log"
+done
+((${#failed[@]} == 0)) || die "the fresh root's scenarios failed"
+for scenario in "${scenarios[@]}"; do
+	grep '^ci: ' "$fresh/$scenario.log"
+done
+for root in without-musl with-musl cross; do
+	for log in "$fresh/$root/home/newuser/$unpacked"/build*/Testing/Temporary/LastTest.log; do
+		dir=${log%/Testing/Temporary/LastTest.log}
+		audit_skips "$root, ${dir##*/}" "$log"
+	done
+done
+
+step "the Debian recipe's package: lintian, blhc, and the project's own program"
+recipe_deb=$fresh/debian-package/home/newuser/timestamp_$version-1_${deb_arch}.deb
+# A first upload would close its ITP bug; this throw-away one has none.
+report=$(lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "$recipe_deb" 2>&1) ||
+	die "lintian on the recipe's package: $report"
+blhc --debian "$fresh/debian-package.build" || die "blhc --debian on the recipe's build log"
+# Its check (dh_auto_test, a plain ctest) ran the suite to its end, and
+# no packaging test.
+said "$fresh/debian-package.build" "suite: ran to its end:" || die "the recipe's check did not run the suite"
+labels=$(sed -n 's/^\([a-z]*\) *= .*/\1/p' "$fresh/debian-package.build" | LC_ALL=C sort | tr '\n' ' ')
+[[ $labels == "behaviour build harness " ]] || die "the recipe's check ran the labels: $labels"
+rm -rf "$fresh/compare"
+mkdir -p "$fresh/compare"
+dpkg-deb -x "$recipe_deb" "$fresh/compare/recipe"
+dpkg-deb -x "$project_deb" "$fresh/compare/project"
+for made in recipe project; do
+	objcopy --remove-section=.gnu_debuglink --remove-section=.note.gnu.build-id \
+		"$fresh/compare/$made/usr/bin/timestamp" "$fresh/compare/$made.program"
+done
+cmp "$fresh/compare/recipe.program" "$fresh/compare/project.program" ||
+	die "the recipe's package holds another program than the project's"
+docs=$(ls "$fresh/compare/recipe/usr/share/doc/timestamp")
+[[ $docs == $'changelog.Debian.gz\ncopyright' ]] || die "the recipe's package's documentation folder holds: $docs"
+cmp "$fresh/compare/recipe/usr/share/doc/timestamp/copyright" "$fresh/compare/project/usr/share/doc/timestamp/copyright" ||
+	die "the recipe's package has another copyright file than the project's"
+field() { dpkg-deb -f "$1" Static-Built-Using; }
+[[ $(field "$recipe_deb") == "$(field "$project_deb")" ]] ||
+	die "the recipe's Static-Built-Using is '$(field "$recipe_deb")'"

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Machines without a file the build may use.
+set -euo pipefail
+# shellcheck source=../lib.sh
+source .ci/lib.sh
+
+# A machine without a file (a static C library, musl, a static
+# libstdc++), made in a private mount namespace: an overlay hides the
+# file there, and the real one is never touched.
+hidden() { # hidden FILE COMMAND...: runs COMMAND with FILE gone
+	local file=$1 scratch
+	shift
+	scratch=$(mktemp -d)
+	mkdir "$scratch/upper" "$scratch/work"
+	local status=0
+	unshare -m bash -euc '
+		file=$0 scratch=$1 dir=$(dirname "$0")
+		shift
+		mount -t overlay overlay -o "lowerdir=$dir,upperdir=$scratch/upper,workdir=$scratch/work" "$dir"
+		rm -r "$file"
+		"$@"' "$file" "$scratch" "$@" || status=$?
+	rm -rf "$scratch"
+	return "$status"
+}
+export -f said
+libc_a=$(realpath "$(g++ -print-file-name=libc.a)")
+libstdcxx_a=$(realpath "$(g++ -print-file-name=libstdc++.a)")
+musl_dir=/usr/lib/$(g++ -print-multiarch | sed 's/-gnu/-musl/')
+
+step "no static glibc: configure falls back to the dynamic build"
+rm -rf build-ci/no-libc-a
+hidden "$libc_a" bash -euc '
+	cmake -B build-ci/no-libc-a -DTIMESTAMP_LIBC=system >build-ci/no-libc-a.log 2>&1
+	cat build-ci/no-libc-a.log
+	said build-ci/no-libc-a.log "the static C library (libc.a) is missing"
+	grep -qx "TIMESTAMP_LINKAGE:INTERNAL=dynamic" build-ci/no-libc-a/CMakeCache.txt
+	cmake --build build-ci/no-libc-a
+	ctest --test-dir build-ci/no-libc-a --output-on-failure --no-tests=error' ||
+	die "the fallback to the dynamic build failed"
+
+step "no static glibc: -DTIMESTAMP_STATIC=ON stops configure"
+rm -rf build-ci/no-libc-a-static
+if hidden "$libc_a" cmake -B build-ci/no-libc-a-static -DTIMESTAMP_LIBC=system -DTIMESTAMP_STATIC=ON \
+	>build-ci/no-libc-a-static.log 2>&1; then
+	die "configure went on without a static C library"
+fi
+said build-ci/no-libc-a-static.log "Install glibc-static" ||
+	{ cat build-ci/no-libc-a-static.log >&2; die "configure did not say what to install"; }
+
+step "no musl: configure builds against glibc, and -DTIMESTAMP_LIBC=musl stops it"
+rm -rf build-ci/no-musl build-ci/no-musl-asked
+hidden "$musl_dir" bash -euc '
+	cmake -B build-ci/no-musl -DTIMESTAMP_TESTS=OFF >build-ci/no-musl.log
+	said build-ci/no-musl.log "timestamp links glibc, as a static PIE"
+	cmake --build build-ci/no-musl
+	! cmake -B build-ci/no-musl-asked -DTIMESTAMP_LIBC=musl >build-ci/no-musl-asked.log 2>&1
+	said build-ci/no-musl-asked.log "install musl-tools"' ||
+	{ cat build-ci/no-musl*.log >&2; die "configure without musl went wrong"; }
+
+step "no static libstdc++: the static builds still link"
+rm -rf build-ci/no-libstdcxx-a
+hidden "$libstdcxx_a" bash -euc '
+	for libc in musl system; do
+		cmake -B build-ci/no-libstdcxx-a/$libc -DTIMESTAMP_LIBC=$libc -DTIMESTAMP_STATIC=ON -DTIMESTAMP_TESTS=OFF
+		cmake --build build-ci/no-libstdcxx-a/$libc
+	done' || die "a static build needed libstdc++.a"
+
+# Without GoogleTest the program builds and installs, and ctest fails,
+# saying what to install.
+step "no GoogleTest"
+rm -rf build-ci/no-gtest
+if unshare -m bash -euc '
+	for dir in /usr/include/gtest /usr/src/googletest "$(dirname "$(realpath "$1")")/cmake/GTest"; do
+		[[ ! -d $dir ]] || mount -t tmpfs none "$dir"
+	done
+	cmake -B build-ci/no-gtest
+	cmake --build build-ci/no-gtest
+	DESTDIR=$PWD/build-ci/no-gtest/stage cmake --install build-ci/no-gtest
+	ctest --test-dir build-ci/no-gtest --output-on-failure --no-tests=error >build-ci/no-gtest.log 2>&1' \
+	bash "$libc_a"; then
+	cat build-ci/no-gtest.log >&2
+	die "ctest passed without the behaviour suite"
+fi
+said build-ci/no-gtest.log "install libgtest-dev" ||
+	{ cat build-ci/no-gtest.log >&2; die "ctest did not say what to install"; }
+[[ -x build-ci/no-gtest/stage/usr/local/bin/timestamp ]] ||
+	die "the program did not install without GoogleTest"
+
+step "a folder whose configure failed for want of the cross compiler heals once it is there"
+# The first cross target of the table that the host cannot run itself.
+while read -r debian; do
+	target_row "$debian"
+	[[ $t_preset == default || -z $t_qemu ]] || break
+done < <(targets debian)
+cross=(--toolchain cmake/toolchains/debian-cross.cmake "-DTIMESTAMP_TARGET=$t_debian")
+rm -rf build-ci/heal
+mkdir -p build-ci/heal
+if hidden "$(command -v "$t_gnu-g++")" cmake -B build-ci/heal/reused "${cross[@]}" \
+	-DTIMESTAMP_TESTS=OFF >build-ci/heal.log 2>&1; then
+	die "configure went on without the cross compiler"
+fi
+said build-ci/heal.log "sudo apt install g++-$t_gnu" || { cat build-ci/heal.log; die "configure did not say what to install"; }
+cmake -B build-ci/heal/reused -DTIMESTAMP_TESTS=OFF >>build-ci/heal.log 2>&1 &&
+	cmake -B build-ci/heal/fresh "${cross[@]}" -DTIMESTAMP_TESTS=OFF >>build-ci/heal.log 2>&1 ||
+	{ cat build-ci/heal.log; die "a configure failed"; }
+diff -u <(configured build-ci/heal/fresh) <(configured build-ci/heal/reused) ||
+	die "the healed folder gives another build than a fresh one"

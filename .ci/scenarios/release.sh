@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# RELEASING.md's release commands, and lintian on every package.
+set -euo pipefail
+# shellcheck source=../lib.sh
+source .ci/lib.sh
+
+step "RELEASING.md's release commands"
+doc RELEASING.md 'packaging/make-release.sh'
+doc RELEASING.md '(cd release && sha256sum * >SHA256SUMS && sha256sum -c SHA256SUMS)'
+for deb in release/timestamp_*.deb; do
+	report=$(lintian --fail-on error,warning "$deb" 2>&1) || die "lintian on $deb: $report"
+done
+# What the release must hold, from the table: a Debian package for every
+# target, and an archive for each whose musl this Debian release ships.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-default/CMakeCache.txt)
+expected=(SHA256SUMS "timestamp-$version.tar.gz" "timestamp-$version-1.$(uname -m).rpm")
+while read -r debian; do
+	target_row "$debian"
+	expected+=("timestamp_${version}_$debian.deb")
+	[[ $(target_links) != "musl static" ]] || expected+=("timestamp-$version-$t_release.tar.gz")
+done < <(targets debian)
+diff -u <(printf '%s\n' "${expected[@]}" | LC_ALL=C sort) <(ls release | LC_ALL=C sort) ||
+	die "release/ does not hold what the table gives"
+echo "ci: release/ holds the ${#expected[@]} files the table gives"

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The README's run commands: this machine's, and each target's under
+# qemu-user, from its table of targets.
+set -euo pipefail
+# shellcheck source=../lib.sh
+source .ci/lib.sh
+
+step "the README's run commands"
+readme "$readme_run"
+while read -r debian; do
+	target_row "$debian"
+	if [[ -n $t_qemu ]]; then
+		readme "qemu-$t_qemu-static -L /usr/$t_gnu build-$t_preset/timestamp"
+	elif [[ $t_preset != default ]]; then
+		# The host runs it as it is, as the README's table says.
+		line=$("build-$t_preset/timestamp") && [[ $line =~ $time_line ]] ||
+			die "build-$t_preset/timestamp printed: $line"
+		echo "ci: build-$t_preset/timestamp: $line"
+	fi
+done < <(targets debian)

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# What each build of CI's table skipped, and why: a skip nothing excuses
+# fails the run.
+set -euo pipefail
+# shellcheck source=../lib.sh
+source .ci/lib.sh
+
+step "what each build skipped, and why"
+while IFS='|' read -r name _; do
+	name=$(trim "$name")
+	audit_skips "$name" "$(build_dir "$name")/Testing/Temporary/LastTest.log"
+done <build-ci/builds
+[[ -s build-ci/skips ]] || echo "ci: no build skipped a test"

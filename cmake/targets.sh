@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Reads cmake/targets.txt, the table of targets (its header says what each
+# column holds), for the shell: sourced, or run as a command.
+#
+#   targets_rows              prints the table's rows
+#   target_row DEBIAN         sets t_COLUMN for each column of the row
+#                             (dashes as underscores, "-" as empty); fails
+#                             where the table has no such row
+#   targets COLUMN [FILTER]   prints COLUMN of every row (that has
+#                             FILTER's column, such as kernel_preset, set;
+#                             or, as musl_dev=12, names release 12 in it)
+#
+# As a command: cmake/targets.sh COLUMN [FILTER] runs targets.
+targets_table=$(dirname "${BASH_SOURCE[0]}")/targets.txt
+targets_columns=(debian preset gnu processor release qemu musl audit
+	compiler musl_dev rcrt1 kernel_in kernel_preset kernel system_package system
+	machine cpu memory console image dtb dtb_edits ci what)
+
+targets_rows() { grep -v -e '^#' -e '^[[:space:]]*$' "$targets_table"; }
+
+# Sets t_COLUMN from one row on standard input.
+target_read() {
+	local column
+	# shellcheck disable=SC2046 # the names, one word each
+	read -r $(printf 't_%s ' "${targets_columns[@]}") || return 1
+	for column in "${targets_columns[@]}"; do
+		local name=t_$column
+		[[ ${!name} != - ]] || printf -v "$name" ''
+	done
+}
+
+target_row() {
+	local line
+	line=$(targets_rows | awk -v d="$1" '$1 == d') && [[ -n $line ]] || {
+		echo "targets: $targets_table has no row for $1" >&2
+		return 1
+	}
+	target_read <<<"$line"
+}
+
+# Whether the release list LIST (12,13) names RELEASE.
+in_releases() { [[ ,$1, == *,"$2",* ]]; }
+
+targets() {
+	local column=$1 filter=${2:-} line name value
+	while read -r line; do
+		target_read <<<"$line"
+		if [[ $filter == *=* ]]; then
+			name=t_${filter%%=*} value=${filter#*=}
+			in_releases "${!name}" "$value" || continue
+		elif [[ -n $filter ]]; then
+			name=t_$filter
+			[[ -n ${!name} ]] || continue
+		fi
+		name=t_$column
+		[[ -z ${!name} ]] || echo "${!name}"
+	done < <(targets_rows)
+}
+
+if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
+	set -euo pipefail
+	(($# >= 1 && $# <= 2)) || { echo "usage: cmake/targets.sh COLUMN [FILTER]" >&2; exit 2; }
+	targets "$@"
+fi

@@ -1,0 +1,113 @@
+# SPDX-License-Identifier: MIT
+# Writes cmake/presets/targets.json, the presets of the table's targets,
+# from cmake/targets.txt:
+#   cmake -P cmake/write-target-presets.cmake [OUTPUT]
+# For each target but this machine's own (preset default): its cross
+# build; its build on its own kernel, where it has a kernel-preset; and
+# CI's builds its ci column names.  CI writes it afresh and fails where
+# it differs from the committed file.
+include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
+if(NOT DEFINED CMAKE_ARGV3)
+  set(output ${CMAKE_CURRENT_LIST_DIR}/presets/targets.json)
+else()
+  set(output ${CMAKE_ARGV3})
+endif()
+
+set(configure "")
+set(names "")
+# preset(NAME DISPLAY_NAME INHERITS [TOOLCHAIN]) with "cache" holding the
+# cache variables as JSON members.
+function(preset name display inherits toolchain)
+  set(text "    {\n      \"name\": \"${name}\",\n      \"displayName\": \"${display}\",\n      \"inherits\": \"${inherits}\"")
+  if(toolchain)
+    string(APPEND text ",\n      \"toolchainFile\": \"\${sourceDir}/cmake/toolchains/debian-cross.cmake\"")
+  endif()
+  if(cache)
+    list(JOIN cache ",\n        " members)
+    string(APPEND text ",\n      \"cacheVariables\": {\n        ${members}\n      }")
+  endif()
+  string(APPEND text "\n    }")
+  list(APPEND configure "${text}")
+  list(APPEND names ${name})
+  set(configure "${configure}" PARENT_SCOPE)
+  set(names "${names}" PARENT_SCOPE)
+endfunction()
+
+set(kernel_cache [["TIMESTAMP_TEST_KERNEL": "ON"]] [["TIMESTAMP_KERNEL_CACHE": "${sourceDir}/build-kernels"]])
+timestamp_targets(targets)
+foreach(debian IN LISTS targets)
+  timestamp_target(${debian} t)
+  if(t_preset STREQUAL "default")
+    continue()
+  endif()
+  set(target "\"TIMESTAMP_TARGET\": \"${debian}\"")
+  set(cache "${target}")
+  preset(${t_preset} "Cross build for ${t_what} (Debian's g++-${t_gnu})" base TRUE)
+  if(t_kernel_preset)
+    set(cache "${kernel_cache}")
+    preset(${t_kernel_preset}
+      "The ${t_preset} cross build, its behaviour suite run on Debian's ${debian} kernel under qemu-system"
+      ${t_preset} FALSE)
+  endif()
+  string(REPLACE "," ";" variants "${t_ci}")
+  foreach(variant IN LISTS variants)
+    if(variant STREQUAL "glibc")
+      set(cache "${target}" [["TIMESTAMP_LIBC": "system"]])
+      preset(ci-${t_preset}-glibc "CI: ${t_preset} against its glibc" ci TRUE)
+    elseif(variant STREQUAL "glibc-kernel")
+      set(cache "${kernel_cache}")
+      preset(ci-${t_preset}-glibc-kernel
+        "CI: ${t_preset} against its glibc, its behaviour suite run on Debian's ${debian} kernel"
+        ci-${t_preset}-glibc FALSE)
+    elseif(variant STREQUAL "clang")
+      string(REGEX MATCH "^[^|]+" processor "${t_processor}")
+      set(cache [["CMAKE_CXX_COMPILER": "clang++"]]
+        "\"CMAKE_CXX_COMPILER_TARGET\": \"${t_gnu}\""
+        [["CMAKE_SYSTEM_NAME": "Linux"]]
+        "\"CMAKE_SYSTEM_PROCESSOR\": \"${processor}\""
+        "\"CMAKE_CROSSCOMPILING_EMULATOR\": \"/usr/bin/qemu-${t_qemu}-static<semicolon>-L<semicolon>/usr/${t_gnu}\"")
+      preset(ci-clang-${t_preset} "CI: clang++ for ${t_preset} by its target alone" ci FALSE)
+    else()
+      message(FATAL_ERROR "${TIMESTAMP_TARGETS_TABLE}: ${debian} names the unknown CI build ${variant}")
+    endif()
+  endforeach()
+endforeach()
+
+set(build "")
+set(test "")
+set(workflow "")
+foreach(name IN LISTS names)
+  list(APPEND build "    {\n      \"name\": \"${name}\",\n      \"configurePreset\": \"${name}\"\n    }")
+  list(APPEND test "    {\n      \"name\": \"${name}\",\n      \"configurePreset\": \"${name}\",\n      \"inherits\": \"base\"\n    }")
+  set(steps "")
+  foreach(type IN ITEMS configure build test)
+    list(APPEND steps "        {\n          \"type\": \"${type}\",\n          \"name\": \"${name}\"\n        }")
+  endforeach()
+  list(JOIN steps ",\n" steps)
+  list(APPEND workflow "    {\n      \"name\": \"${name}\",\n      \"steps\": [\n${steps}\n      ]\n    }")
+endforeach()
+foreach(part IN ITEMS configure build test workflow)
+  list(JOIN ${part} ",\n" ${part})
+endforeach()
+# A list's separator cannot stand in a value while the presets are lists.
+string(REPLACE "<semicolon>" ";" configure "${configure}")
+
+file(WRITE ${output} "{
+  \"version\": 6,
+  \"include\": [
+    \"base.json\"
+  ],
+  \"configurePresets\": [
+${configure}
+  ],
+  \"buildPresets\": [
+${build}
+  ],
+  \"testPresets\": [
+${test}
+  ],
+  \"workflowPresets\": [
+${workflow}
+  ]
+}
+")

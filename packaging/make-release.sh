@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Makes the release files in release/ from the build folders that the
+# workflow presets made: for every target of cmake/targets.txt, its Debian
+# package, and, where it links musl, its release archive; the RPM of the
+# dynamic build; the source archive.  Fails, naming it, where a build is
+# missing, has not passed its tests, or links glibc where this Debian
+# release ships musl for its target; says which targets have no archive
+# and why.
+#
+# usage: packaging/make-release.sh   (in the source folder)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+# shellcheck source=../cmake/targets.sh
+source cmake/targets.sh
+die() { echo "make-release: $*" >&2; exit 1; }
+release=$(. /etc/os-release && echo "${VERSION_ID%%.*}")
+cached() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
+
+# tested DIR: DIR is a configured build whose last test run passed.
+tested() {
+	[[ -f $1/CMakeCache.txt ]] || die "$1 is missing: cmake --workflow --preset ${1#build-}"
+	[[ -f $1/Testing/Temporary/LastTest.log && ! -s $1/Testing/Temporary/LastTestsFailed.log ]] ||
+		die "$1 has not passed its tests: cmake --workflow --preset ${1#build-}"
+}
+
+tested build-default
+tested build-dynamic
+version=$(cached build-default CMAKE_PROJECT_VERSION)
+files=() lacking=()
+while read -r debian; do
+	target_row "$debian"
+	dir=build-$t_preset
+	tested "$dir"
+	(cd "$dir" && cpack -G DEB >/dev/null) || die "cpack -G DEB failed in $dir"
+	files+=("$dir/timestamp_${version}_$debian.deb")
+	libc=$(cached "$dir" TIMESTAMP_LIBC_NAME)
+	if [[ $libc == musl ]]; then
+		cmake --build "$dir" --target release >/dev/null || die "the release archive of $dir failed"
+		files+=("$dir/release/timestamp-$version-$t_release.tar.gz")
+	elif in_releases "$t_musl_dev" "$release"; then
+		die "$dir links $libc, but Debian $release ships musl for $debian: install musl-dev:$debian and make $dir again"
+	else
+		lacking+=("$debian: no release archive, as Debian $release has no musl for it")
+	fi
+done < <(targets debian)
+(cd build-dynamic && cpack -G RPM >/dev/null) || die "cpack -G RPM failed in build-dynamic"
+cmake --build build-default --target package_source >/dev/null || die "the source archive failed"
+files+=(build-dynamic/timestamp-"$version"-1.*.rpm "build-default/timestamp-$version.tar.gz")
+
+rm -rf release
+mkdir release
+for file in "${files[@]}"; do
+	[[ -f $file ]] || die "$file was not made"
+	cp "$file" release/
+done
+ls -1 release
+((${#lacking[@]} == 0)) || printf 'make-release: %s\n' "${lacking[@]}"
