@@ -75,21 +75,71 @@ target_links() {
 }
 
 # Each skipped test says why on a line of its own (SKIPPED: ...), which
-# ctest keeps in the build's LastTest.log.  A skip is excused only as the
-# README and HACKING.md excuse it: the refused clock under an emulator, a
-# tracer or a kernel without seccomp, or a tool that is not installed.
-# What every scenario's builds skipped is kept in build-ci/skips, and
-# listed again at the end.
-excused='^SKIPPED: ([^ ]+: (an emulated program reads the clock through its emulator|this test runs under a tracer, and the program cannot be traced twice|the kernel has no seccomp)|[^ ]+ not found, so .*)$'
+# ctest keeps in the build's LastTest.log, and ctest's own summary names
+# the tests it counted as skipped.  A skip is excused only as the README
+# and HACKING.md excuse it, and only where its cause is true of the
+# build: the refused clock under an emulator, on a build that runs its
+# tests through one (never on a target's kernel); or a tool that is not
+# installed, where it really is not.  CI runs no test under a tracer and
+# on no kernel without seccomp, so those excuses never hold here.  What
+# every scenario's builds skipped is kept in build-ci/skips, and listed
+# again at the end.
 skips_file=build-ci/skips
-# audit_skips NAME LOG: lists the skips of the build NAME, from its
-# LastTest.log, and fails on those nothing excuses.
+
+# The blocks of LOG (a LastTest.log) of the test NAME.
+test_block() {
+	awk -v name="$1" '$0 ~ /^[0-9]+\/[0-9]+ Testing: / { on = (substr($0, index($0, ": ") + 2) == name) }
+		on' "$2"
+}
+
+# Whether the build in DIR (build-PRESET, build-ci/NAME) runs its tests
+# through an emulator, as the table says of its target: one of its
+# qemu-user builds, and not one on the target's own kernel.
+emulated_build() {
+	local name=${1##*/} debian
+	name=${name#build-}
+	[[ $name != *-kernel ]] || return 1
+	while read -r debian; do
+		target_row "$debian"
+		[[ -n $t_qemu ]] || continue
+		[[ $name != "$t_preset" && $name != "ci-$t_preset-glibc" && $name != "ci-clang-$t_preset" ]] || return 0
+	done < <(targets debian)
+	return 1
+}
+
+# excuse_holds LINE DIR [ROOT]: whether the skip LINE, of the build in DIR
+# (on the fresh root ROOT), has a cause that is true.
+excuse_holds() {
+	local line=$1 dir=$2 root=${3:-}
+	local emulated='^SKIPPED: [^ ]+: an emulated program reads the clock through its emulator$'
+	local missing='^SKIPPED: ([^ ]+) not found, so '
+	if [[ $line =~ $emulated ]]; then
+		emulated_build "$dir"
+	elif [[ $line =~ $missing ]]; then
+		local tool=${BASH_REMATCH[1]} where
+		for where in /usr/bin /bin /usr/sbin /sbin /usr/local/bin; do
+			[[ ! -e $root$where/$tool ]] || return 1
+		done
+	else
+		return 1
+	fi
+}
+
+# audit_skips NAME DIR CTEST_LOG [ROOT]: lists the skips of the build NAME
+# in DIR, and fails on a skip whose cause is not true of the build, and
+# on a test ctest's summary in CTEST_LOG counts as skipped whose output
+# in DIR's LastTest.log says no reason.
 audit_skips() {
-	local line unexcused=()
-	[[ -f $2 ]] || die "$1 has no test log"
+	local name=$1 dir=$2 log=$3 root=${4:-} last=$2/Testing/Temporary/LastTest.log line test bad=()
+	[[ -f $last ]] || die "$name has no test log"
 	while read -r line; do
-		echo "ci: $1: $line" | tee -a "$skips_file"
-		[[ $line =~ $excused ]] || unexcused+=("$1: $line")
-	done < <(grep -h '^SKIPPED: ' "$2" | LC_ALL=C sort -u)
-	((${#unexcused[@]} == 0)) || die "skips that nothing excuses:$(printf '\n  %s' "${unexcused[@]}")"
+		echo "ci: $name: $line" | tee -a "$skips_file"
+		excuse_holds "$line" "$dir" "$root" || bad+=("$name: $line (not true of this build)")
+	done < <(grep -h '^SKIPPED: ' "$last" | LC_ALL=C sort -u)
+	while read -r test; do
+		[[ -n $test ]] || continue
+		[[ $'\n'$(test_block "$test" "$last") == *$'\n'"SKIPPED: "* ]] ||
+			bad+=("$name: $test was skipped, and said no reason")
+	done < <(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$log" | LC_ALL=C sort -u)
+	((${#bad[@]} == 0)) || die "skips that nothing excuses:$(printf '\n  %s' "${bad[@]}")"
 }

@@ -57,7 +57,8 @@ if ! grep -q '__stack_chk_fail' <<<"$main"; then
 	[[ -n $slot ]] && grep -qF "t9,$slot" <<<"$main" || fail "main checks no stack canary"
 fi
 if [[ $libc == musl ]]; then
-	echo "NOT CHECKED: musl has no _FORTIFY_SOURCE, so this build is not fortified"
+	# Nothing to check, rather than a check skipped.
+	echo "musl has no _FORTIFY_SOURCE, so this build is not fortified"
 	exit "$failed"
 fi
 # Whether this compiler fortifies printf at all: glibc's C++ headers do
@@ -67,11 +68,17 @@ if [[ $fortified == ON ]]; then
 	probe=$(mktemp -d)
 	trap 'rm -rf "$probe"' EXIT
 	printf '#include <cstdio>\nint main(int argc, char **) { return std::printf("%%d\\n", argc) < 0; }\n' >"$probe/probe.cpp"
-	if "$cxx" -O2 -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2 "$probe/probe.cpp" -o "$probe/probe" &&
-		readelf -sW "$probe/probe" | grep -Eq ' __printf_chk(@|$)'; then
+	"$cxx" -O2 -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2 "$probe/probe.cpp" -o "$probe/probe" ||
+		fail "$cxx does not compile the fortify probe"
+	# Read whole, then searched: a reader that stops early would let
+	# readelf fail on a closed pipe, by timing.
+	probed=$(readelf -sW "$probe/probe")
+	if grep -Eq ' __printf_chk(@|$)' <<<"$probed"; then
 		grep -Eq ' __printf_chk(@|$)' <<<"$symbols" || fail "printf is not the fortified __printf_chk"
 	else
-		echo "NOT CHECKED: $cxx does not fortify printf with this C library, so the fortified printf is not checked"
+		# clang: glibc's C++ headers fortify printf only through a GCC
+		# extension, so there is nothing to check.
+		echo "$cxx does not fortify printf with this C library, so there is no fortified printf to check"
 	fi
 fi
 exit "$failed"

@@ -51,27 +51,52 @@ int remaining_ms(std::chrono::steady_clock::time_point deadline)
 	return static_cast<int>(std::max<long long>(0, left.count()));
 }
 
-// Reads the program's stdout (if open) and stderr until both end, or
-// until the deadline; false if the deadline came first.  From a pipe in
-// packet mode each read gives what one write gave, at most PIPE_BUF
-// bytes.
-bool drain(int out, int err, std::vector<std::string> &writes, std::string &errors,
-           std::chrono::steady_clock::time_point deadline)
+// How a run ended, as the harness saw it.
+enum class End {
+	Exited,        // the program exited, and its output closed
+	StillRunning,  // the program was still running at the deadline
+	LeftHolder,    // the program exited, but something it started holds its output open
+	StatusLost,    // the program's exit status could not be collected
+};
+
+// After the program exits, how long its output may take to close: a
+// process of its own still holding the pipe is a fault of the program's.
+constexpr auto close_grace = std::chrono::milliseconds(emulated ? 2000 : 500);
+
+// Reads the program's stdout (if open) and stderr until both end, and
+// collects its status, until the deadline.  From a pipe in packet mode
+// each read gives what one write gave, at most PIPE_BUF bytes.
+End await(pid_t pid, int out, int err, std::vector<std::string> &writes, std::string &errors,
+          std::chrono::steady_clock::time_point deadline, int &status, int &lost)
 {
 	pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
 	char buf[PIPE_BUF];
-	while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-		int ready = poll(fds, 2, remaining_ms(deadline));
-		if (ready < 0 && errno == EINTR)
-			continue;
-		if (ready <= 0) {
+	bool exited = false;
+	auto until = deadline;
+	for (;;) {
+		if (!exited) {
+			pid_t done = waitpid(pid, &status, WNOHANG);
+			if (done == pid || (done < 0 && errno != EINTR)) {
+				lost = done < 0 ? errno : 0;
+				exited = true;
+				until = std::min(deadline, std::chrono::steady_clock::now() + close_grace);
+			}
+		}
+		bool open = fds[0].fd >= 0 || fds[1].fd >= 0;
+		if (exited && !open)
+			return lost != 0 ? End::StatusLost : End::Exited;
+		if (remaining_ms(until) == 0) {
 			for (pollfd &p : fds)
 				if (p.fd >= 0)
 					close(p.fd);
-			return false;
+			return !exited ? End::StillRunning : lost != 0 ? End::StatusLost : End::LeftHolder;
 		}
+		// In slices while the program runs, so that its exit is seen.
+		int ready = poll(fds, 2, exited ? remaining_ms(until) : std::min(remaining_ms(until), 5));
+		if (ready < 0 && errno == EINTR)
+			continue;
 		for (pollfd &p : fds) {
-			if (p.fd < 0 || p.revents == 0)
+			if (ready <= 0 || p.fd < 0 || p.revents == 0)
 				continue;
 			ssize_t n = read(p.fd, buf, sizeof buf);
 			if (n > 0 && &p == &fds[0])
@@ -84,23 +109,20 @@ bool drain(int out, int err, std::vector<std::string> &writes, std::string &erro
 			}
 		}
 	}
-	return true;
 }
 
-// Waits for the program to end, until the deadline; false if it did not.
-bool reap(pid_t pid, int &status, std::chrono::steady_clock::time_point deadline)
+// Leaves the program only its standard descriptors: one it inherited from
+// whatever started the suite (a script's copy of its output) would let
+// anything the program leaves behind hold that open.  Called between
+// fork and exec, with `max` counted before the fork.
+void close_from_3(int max)
 {
-	for (;;) {
-		pid_t done = waitpid(pid, &status, WNOHANG);
-		if (done == pid)
-			return true;
-		if (done < 0 && errno != EINTR)
-			return true;
-		if (remaining_ms(deadline) == 0)
-			return false;
-		timespec pause{0, 1000000};
-		(void)nanosleep(&pause, nullptr);
-	}
+#ifdef SYS_close_range
+	if (syscall(SYS_close_range, 3U, ~0U, 0U) == 0)
+		return;
+#endif
+	for (int fd = 3; fd < max; ++fd)
+		(void)close(fd);
 }
 
 std::string joined(const std::vector<std::string> &chunks)
@@ -268,6 +290,7 @@ Result run(const char *program, const Setup &setup)
 		out[0] = -1;
 	}
 
+	int max_fd = static_cast<int>(std::min(sysconf(_SC_OPEN_MAX), 65536L));
 	pid_t pid = fork();
 	if (pid < 0) {
 		ADD_FAILURE() << "fork: " << std::strerror(errno);
@@ -275,9 +298,12 @@ Result run(const char *program, const Setup &setup)
 	}
 	if (pid == 0) {
 		// Only async-signal-safe calls between fork and exec.  Every
-		// descriptor opened here is close-on-exec, so only the ones
-		// placed at 0, 1 and 2 reach the program; descriptors are
-		// closed last, so that no open can land on them.
+		// descriptor opened here is close-on-exec, and the others are
+		// closed, so only the ones placed at 0, 1 and 2 reach the
+		// program; descriptors are closed last, so that no open can
+		// land on them.  A process group of its own, so that what the
+		// program leaves behind can be ended with it.
+		(void)setpgid(0, 0);
 		place(open("/dev/null", O_RDONLY | O_CLOEXEC), 0);
 		switch (setup.out) {
 		case Stdout::Pipe:
@@ -309,6 +335,7 @@ Result run(const char *program, const Setup &setup)
 			close(1);
 		if (setup.err == Stderr::Closed)
 			close(2);
+		close_from_3(max_fd);
 
 		(void)signal(SIGPIPE, setup.out == Stdout::NoReaderIgnored ? SIG_IGN : SIG_DFL);
 		(void)signal(SIGXFSZ, setup.out == Stdout::SizeLimit ? SIG_DFL : SIG_IGN);
@@ -321,6 +348,7 @@ Result run(const char *program, const Setup &setup)
 		execve(argv[0], argv.data(), envp.data());
 		_exit(127);
 	}
+	(void)setpgid(pid, pid);
 	close(out[1]);
 	close(err[1]);
 	if (setup.refuse_clock != 0) {
@@ -336,20 +364,28 @@ Result run(const char *program, const Setup &setup)
 	Result r;
 	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
 	int status = 0;
-	bool ended = drain(out[0], err[0], r.writes, r.err, deadline) && reap(pid, status, deadline);
+	int lost = 0;
+	End end = await(pid, out[0], err[0], r.writes, r.err, deadline, status, lost);
 	r.out = joined(r.writes);
-	if (!ended) {
+	std::string wrote = " it had written to stdout " + testing::PrintToString(r.out) +
+	                    " and to stderr " + testing::PrintToString(r.err);
+	// Whatever the program started and left running goes with it.
+	(void)kill(-pid, SIGKILL);
+	if (end == End::StillRunning) {
 		(void)kill(pid, SIGKILL);
 		while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
 		}
 		ADD_FAILURE() << program << " was still running after " << limit_ms / 1000
-		              << " s, and was killed; it had written to stdout "
-		              << testing::PrintToString(r.out) << " and to stderr "
-		              << testing::PrintToString(r.err);
+		              << " s, and was killed;" << wrote;
+	} else if (end == End::LeftHolder) {
+		ADD_FAILURE() << program << " exited, but left a process holding its output;" << wrote;
+	} else if (end == End::StatusLost) {
+		ADD_FAILURE() << "the exit status of " << program << " was lost (waitpid: "
+		              << std::strerror(lost) << ");" << wrote;
 	}
-	if (WIFEXITED(status))
+	if (end != End::StatusLost && WIFEXITED(status))
 		r.status = WEXITSTATUS(status);
-	else if (WIFSIGNALED(status))
+	else if (end != End::StatusLost && WIFSIGNALED(status))
 		r.status = 128 + WTERMSIG(status);
 	if (file >= 0) {
 		char buf[64];

@@ -15,6 +15,14 @@ man_page=${10}
 shift 10
 emulator=("$@")
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# A check that cannot run says why, and the test is then skipped (77)
+# once the others have run.
+skips=()
+skip() { skips+=("$*"); }
+finish() {
+	((${#skips[@]} == 0)) || { printf 'SKIPPED: %s\n' "${skips[@]}"; exit 77; }
+	exit 0
+}
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -119,7 +127,7 @@ if [[ $static == ON ]]; then
 		fi
 		[[ $libc != musl || $libc_source == "musl (= "* ]] || fail "the C library is $libc_source, not musl"
 	else
-		echo "NOT CHECKED: no Debian package owns $libc_a or $libgcc_a, so Static-Built-Using is not checked"
+		skip "no Debian package owns $libc_a or $libgcc_a, so Static-Built-Using is not checked"
 	fi
 else
 	[[ -z $(field Static-Built-Using)$(field Built-Using) ]] ||
@@ -168,21 +176,22 @@ if [[ $static == ON ]]; then
 else
 	! grep -q 'LGPL\|musl' <<<"$copyright" || fail "dynamic package's copyright names the C library's licence"
 fi
-gzip -dc "$doc/changelog.gz" | head -1 | grep -q "^timestamp ($version) " ||
+changelog=$(gzip -dc "$doc/changelog.gz")
+[[ ${changelog%%$'\n'*} == "timestamp ($version) "* ]] ||
 	fail "changelog.gz does not begin with version $version"
 
 # Debian's own checker: no error and no warning.
 if command -v lintian >/dev/null; then
 	report=$(lintian --fail-on error,warning "$deb" 2>&1) || fail "lintian: $report"
 else
-	echo "NOT CHECKED: lintian not found, so the package is not linted"
+	skip "lintian not found, so the package is not linted"
 fi
 
 # The RPM comes from the dynamic build only; rpmlint may find nothing
 # worse than the missing signature, which needs the packager's key.
 if ! command -v rpmbuild >/dev/null; then
-	echo "NOT CHECKED: rpmbuild not found, so no RPM is made"
-	exit 0
+	skip "rpmbuild not found, so no RPM is made"
+	finish
 fi
 if [[ $static == ON ]]; then
 	if (cd "$build" && cpack -G RPM -B "$work/rpm" >"$work/rpm.log" 2>&1); then
@@ -190,7 +199,7 @@ if [[ $static == ON ]]; then
 	fi
 	grep -q 'RPM is made from the dynamic build' "$work/rpm.log" ||
 		fail "cpack -G RPM refused the static build without saying why: $(cat "$work/rpm.log")"
-	exit 0
+	finish
 fi
 (cd "$build" && cpack -G RPM -B "$work/rpm" >/dev/null)
 rpm=$(echo "$work"/rpm/timestamp-"$version"-1.*.rpm)
@@ -201,16 +210,19 @@ query() { rpm -qp --queryformat "%{$1}" "$rpm" 2>/dev/null; }
 [[ $(query DESCRIPTION) == *"12.5 is 12 s and 5 ns"* ]] || fail "RPM Description: $(query DESCRIPTION)"
 [[ $(query PACKAGER) == "$(field Maintainer)" ]] || fail "RPM Packager: $(query PACKAGER)"
 # MIT asks for its notice in every copy: the licence file, marked so.
-rpm -qp --licensefiles "$rpm" 2>/dev/null | grep -qx /usr/share/licenses/timestamp/LICENSE ||
+licences=$(rpm -qp --licensefiles "$rpm" 2>/dev/null)
+[[ $'\n'$licences$'\n' == *$'\n'/usr/share/licenses/timestamp/LICENSE$'\n'* ]] ||
 	fail "the RPM marks no licence file: $(rpm -qpl "$rpm" 2>/dev/null)"
 rpm2cpio "$rpm" | (mkdir -p "$work/rpm-files" && cd "$work/rpm-files" && cpio -idm --quiet)
 cmp "$source/LICENSE" "$work/rpm-files/usr/share/licenses/timestamp/LICENSE" || fail "the RPM's LICENSE differs"
 [[ $(query PREFIXES) == "(none)" ]] || fail "the RPM is relocatable: $(query PREFIXES)"
-rpm -qp --changelog "$rpm" 2>/dev/null | head -1 | grep -q " - $version-1\$" ||
+changelog=$(rpm -qp --changelog "$rpm" 2>/dev/null)
+[[ ${changelog%%$'\n'*} == *" - $version-1" ]] ||
 	fail "the RPM's changelog does not begin with version $version"
 if command -v rpmlint >/dev/null; then
 	errors=$(rpmlint "$rpm" 2>&1 | grep ': E: ' | grep -v ': E: no-signature' || true)
 	[[ -z $errors ]] || fail "rpmlint: $errors"
 else
-	echo "NOT CHECKED: rpmlint not found, so the RPM is not linted"
+	skip "rpmlint not found, so the RPM is not linted"
 fi
+finish

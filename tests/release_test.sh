@@ -44,15 +44,16 @@ if owner=$(dpkg-query -S "$(realpath "$libc_a")" 2>/dev/null); then
 	cmp "/usr/share/doc/${owner%%:*}/copyright" "$unpacked/COPYRIGHT.musl" ||
 		fail "COPYRIGHT.musl is not the copyright file of ${owner%%,*}"
 else
-	echo "NOT CHECKED: no Debian package owns $libc_a, so COPYRIGHT.musl is not compared with its copyright file"
+	echo "SKIPPED: no Debian package owns $libc_a, so COPYRIGHT.musl is not compared with its copyright file"
+	exit 77
 fi
 for part in MIT BSD; do
 	grep -q "$part" "$unpacked/COPYRIGHT.musl" || fail "COPYRIGHT.musl does not name $part"
 done
 program=$unpacked/timestamp
-! "$readelf" -lW "$program" | grep -q INTERP || fail "the program asks for a program interpreter"
-! "$readelf" -dW "$program" | grep -q NEEDED || fail "the program needs shared libraries"
-! "$readelf" -SW "$program" | grep -q '\.symtab' || fail "the program is not stripped"
+[[ $("$readelf" -lW "$program") != *INTERP* ]] || fail "the program asks for a program interpreter"
+[[ $("$readelf" -dW "$program") != *NEEDED* ]] || fail "the program needs shared libraries"
+[[ $("$readelf" -SW "$program") != *.symtab* ]] || fail "the program is not stripped"
 
 # The empty root.  chroot needs root; elsewhere a user namespace gives it.
 root=$work/root
@@ -61,7 +62,7 @@ cp "$program" "$root/timestamp"
 command=(/timestamp)
 if ((${#emulator[@]})); then
 	cp "$(command -v "${emulator[0]}")" "$root/emulator"
-	! "$readelf" -lW "$root/emulator" | grep -q INTERP || {
+	[[ $("$readelf" -lW "$root/emulator") != *INTERP* ]] || {
 		echo "SKIPPED: ${emulator[0]} is not static, so it cannot run in an empty root"
 		exit 77
 	}

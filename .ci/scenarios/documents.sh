@@ -106,3 +106,14 @@ mapfile -t names < <(printf '%s\n' "${names[@]}" | awk 'NF && !seen[$0]++')
 found=$(git grep -n -w -F "${names[@]/#/-e}" -- . ':!*.md' ':!packaging/changelog' ':!packaging/rpm-changelog' \
 	':!cmake/targets.txt' ':!cmake/presets/targets.json' || true)
 [[ -z $found ]] || die "these lines name a target, which only the table may:$(printf '\n%s' "$found")"
+
+step "every ctest command in the documents fails where it finds no test"
+# A ctest that finds no test (a configure without the tests) passes
+# unless told otherwise.
+bare=$(for document in *.md */*.md; do
+	{
+		tr -s '[:space:]' ' ' <"$document" | awk -F'`' '{ for (i = 2; i <= NF; i += 2) print $i }'
+		sed 's/^ *//' "$document"
+	} | grep -E '(^|&& )ctest ' | grep -v -e '--no-tests=error' | sed "s|^|$document: |"
+done || true)
+[[ -z $bare ]] || die "ctest commands that pass with no test:$(printf '\n%s' "$bare")"

@@ -46,7 +46,9 @@ left_nothing() {
 # line must be the program's.
 shows_time() {
 	cat "$1"
-	tail -n 1 "$1" | grep -qE -- "$time_line" || { echo "ci: no time line at the end of $1"; return 1; }
+	local last
+	last=$(tail -n 1 "$1")
+	[[ $last =~ $time_line ]] || { echo "ci: no time line at the end of $1"; return 1; }
 }
 
 # A new user who leaves out musl-tools, as the README says one may: the
@@ -204,10 +206,11 @@ done
 for scenario in "${scenarios[@]}"; do
 	grep '^ci: ' "$fresh/$scenario.log"
 done
-for root in without-musl with-musl cross; do
+for pair in without-musl:without_musl with-musl:with_musl cross:cross_builds; do
+	root=${pair%%:*} scenario=${pair#*:}
 	for log in "$fresh/$root/home/newuser/$unpacked"/build*/Testing/Temporary/LastTest.log; do
 		dir=${log%/Testing/Temporary/LastTest.log}
-		audit_skips "$root, ${dir##*/}" "$log"
+		audit_skips "$root, ${dir##*/}" "$dir" "$fresh/$scenario.log" "$fresh/$root"
 	done
 done
 

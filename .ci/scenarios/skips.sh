@@ -9,6 +9,6 @@ source .ci/lib.sh
 step "what each build skipped, and why"
 while IFS='|' read -r name _; do
 	name=$(trim "$name")
-	audit_skips "$name" "$(build_dir "$name")/Testing/Temporary/LastTest.log"
+	audit_skips "$name" "$(build_dir "$name")" "build-ci/$name.log"
 done <build-ci/builds
 [[ -s build-ci/skips ]] || echo "ci: no build skipped a test"

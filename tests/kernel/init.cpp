@@ -6,10 +6,16 @@
 // both and how it ended to the console, hex-encoded so that no terminal
 // setting can change a byte, each line marked with the token from /token,
 // and powers the machine off.  The token is read and deleted before the
-// command starts, so nothing the command writes can pass for the result.
+// command starts, so nothing the command writes can pass for the result,
+// and the command runs without privileges (as nobody, with no
+// capabilities), so that it cannot read the token out of this process's
+// memory.  A line says that /init has started, by which the host knows
+// the kernel came up; a command that writes more than its output limit
+// is ended, and only the end of what it wrote comes back.
 
 // C headers: this builds against the program's C library.
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
@@ -25,22 +31,37 @@ namespace {
 // Far more than the whole suite takes on a loaded machine, and less than
 // tests/kernel/run waits for the machine, so what the command wrote
 // still comes back.
-constexpr int limit_s = 240;
+constexpr int limit_s = 220;
+// Far more than the suite writes, and little enough to cross the emulated
+// console quickly: of a run that wrote more, the last part comes back.
+constexpr off_t output_limit = 4 << 20;
+constexpr off_t flood_tail = 64 << 10;
+// Whom the command runs as: nobody.
+constexpr uid_t nobody = 65534;
 
 char token[65];
 
-void dump(const char *marker, const char *path)
+// Writes the file at `path`, from `from`, hex-encoded on one marked line.
+void dump(const char *marker, const char *path, off_t from = 0)
 {
 	(void)printf("\n@@%s %s ", token, marker);
 	int fd = open(path, O_RDONLY | O_CLOEXEC);
 	unsigned char buf[4096];
 	ssize_t n = 0;
+	if (fd >= 0 && from > 0)
+		(void)lseek(fd, from, SEEK_SET);
 	while (fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0)
 		for (ssize_t i = 0; i < n; ++i)
 			(void)printf("%02x", buf[i]);
 	if (fd >= 0)
 		close(fd);
 	(void)printf("\n");
+}
+
+off_t size_of(const char *path)
+{
+	struct stat st{};
+	return stat(path, &st) == 0 ? st.st_size : 0;
 }
 
 double now()
@@ -56,6 +77,13 @@ int main()
 {
 	(void)mount("proc", "/proc", "proc", 0, nullptr);
 	(void)mount("devtmpfs", "/dev", "devtmpfs", 0, nullptr);
+	(void)printf("\n@@init: started\n");
+	(void)fflush(stdout);
+	// The unprivileged command reads the initramfs, writes in /tmp, and
+	// may write to the console, as anything in a guest may.
+	(void)chmod("/", 0755);
+	(void)chmod("/tmp", 01777);
+	(void)chmod("/dev/console", 0666);
 
 	int fd = open("/token", O_RDONLY | O_CLOEXEC);
 	ssize_t length = fd < 0 ? -1 : read(fd, token, sizeof token - 1);
@@ -74,15 +102,21 @@ int main()
 
 	int status = -1;
 	bool timed_out = false;
+	bool flooded = false;
 	pid_t pid = argc > 0 ? fork() : -1;
 	if (pid == 0) {
 		// A group of its own, so that the limit ends whatever it started.
 		(void)setpgid(0, 0);
-		int out = open("/tmp/.stdout", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		int err = open("/tmp/.stderr", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		int in = open("/dev/null", O_RDONLY);
+		// Close-on-exec: the command gets its standard descriptors
+		// alone, which dup2 places without the flag.
+		int out = open("/tmp/.stdout", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+		int err = open("/tmp/.stderr", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+		int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
 		if (out < 0 || err < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
 		    dup2(err, 2) < 0 || chdir("/tmp") != 0)
+			_exit(125);
+		if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0 ||
+		    getuid() != nobody || geteuid() != nobody)
 			_exit(125);
 		char tmpdir[] = "TMPDIR=/tmp";
 		char path[] = "PATH=/bin";
@@ -93,8 +127,9 @@ int main()
 	if (pid > 0) {
 		double deadline = now() + limit_s;
 		while (waitpid(pid, &status, WNOHANG) == 0) {
-			if (now() > deadline) {
-				timed_out = true;
+			flooded = size_of("/tmp/.stdout") + size_of("/tmp/.stderr") > output_limit;
+			timed_out = !flooded && now() > deadline;
+			if (flooded || timed_out) {
 				(void)kill(-pid, SIGKILL);
 				(void)kill(pid, SIGKILL);
 				(void)waitpid(pid, &status, 0);
@@ -104,9 +139,13 @@ int main()
 			(void)nanosleep(&pause, nullptr);
 		}
 	}
-	dump("STDOUT", "/tmp/.stdout");
-	dump("STDERR", "/tmp/.stderr");
-	if (timed_out)
+	off_t out_size = size_of("/tmp/.stdout");
+	off_t err_size = size_of("/tmp/.stderr");
+	dump("STDOUT", "/tmp/.stdout", flooded && out_size > flood_tail ? out_size - flood_tail : 0);
+	dump("STDERR", "/tmp/.stderr", flooded && err_size > flood_tail ? err_size - flood_tail : 0);
+	if (flooded)
+		(void)printf("\n@@%s FLOOD %lld\n", token, static_cast<long long>(out_size + err_size));
+	else if (timed_out)
 		(void)printf("\n@@%s TIMEOUT %d\n", token, limit_s);
 	else if (pid > 0 && WIFEXITED(status))
 		(void)printf("\n@@%s EXIT %d\n", token, WEXITSTATUS(status));

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+// A program that misbehaves as the harness's own tests need:
+//   linger       leaves a child holding its standard output, says the
+//                child's process ID on standard error, and exits
+//   descriptors  prints the descriptors it holds beyond 0, 1 and 2
+
+// C headers: this builds against the program's C library.
+#include <dirent.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+int main(int argc, char **argv)
+{
+	if (argc == 2 && strcmp(argv[1], "linger") == 0) {
+		pid_t child = fork();
+		if (child == 0) {
+			(void)sleep(60);
+			_exit(0);
+		}
+		(void)fprintf(stderr, "%ld\n", static_cast<long>(child));
+		return child < 0;
+	}
+	if (argc == 2 && strcmp(argv[1], "descriptors") == 0) {
+		DIR *fds = opendir("/proc/self/fd");
+		if (fds == nullptr)
+			return 2;
+		while (dirent *entry = readdir(fds)) {
+			int fd = atoi(entry->d_name);
+			if (entry->d_name[0] != '.' && fd > 2 && fd != dirfd(fds))
+				(void)printf("%d\n", fd);
+		}
+		(void)closedir(fds);
+		return 0;
+	}
+	return 2;
+}
