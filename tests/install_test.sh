@@ -30,9 +30,11 @@ mkdir -p "$work"
 # The program runs from where it was installed and prints a time line.
 check_program() {
 	local out status=0
-	out=$(timeout 10 "${emulator[@]}" "$1" 2>"$work/stderr") || status=$?
+	"$(dirname "$0")/run_alone.sh" 10 "$work/stdout" "$work/stderr" "${emulator[@]}" "$1" 2>"$work/alone" || status=$?
+	out=$(cat "$work/stdout")
 	[[ $status -ne 124 ]] ||
 		fail "$1 was still running after 10 s; it had written '$out', and to stderr '$(cat "$work/stderr")'"
+	[[ $status -ne 125 ]] || fail "$(cat "$work/alone")"
 	[[ $status -eq 0 ]] || fail "$1 exited $status"
 	[[ ! -s $work/stderr ]] || fail "$1 wrote to stderr: $(cat "$work/stderr")"
 	[[ $out =~ ^(0|-?[1-9][0-9]*)\.(0|[1-9][0-9]{0,8})$ ]] || fail "$1 printed '$out'"

@@ -77,9 +77,12 @@ else
 	exit 77
 fi
 status=0
-out=$(timeout 10 "${enter[@]}" "${command[@]}" 2>"$work/stderr") || status=$?
+"$(dirname "$0")/run_alone.sh" 10 "$work/stdout" "$work/stderr" "${enter[@]}" "${command[@]}" 2>"$work/alone" ||
+	status=$?
+out=$(cat "$work/stdout")
 [[ $status -ne 124 ]] ||
 	fail "in an empty root the program was still running after 10 s; it had written '$out', and to stderr '$(cat "$work/stderr")'"
+[[ $status -ne 125 ]] || fail "in an empty root, $(cat "$work/alone")"
 [[ $status -eq 0 ]] || fail "in an empty root the program exited $status: $(cat "$work/stderr")"
 [[ ! -s $work/stderr ]] || fail "in an empty root the program wrote to stderr: $(cat "$work/stderr")"
 [[ $out =~ ^(0|-?[1-9][0-9]*)\.(0|[1-9][0-9]{0,8})$ ]] || fail "in an empty root the program printed '$out'"

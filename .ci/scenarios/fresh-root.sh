@@ -206,11 +206,25 @@ done
 for scenario in "${scenarios[@]}"; do
 	grep '^ci: ' "$fresh/$scenario.log"
 done
+# What ctest said of the build folder DIR, in a scenario's LOG: the
+# output of the commands that ran its tests (a workflow preset's, or the
+# README's test command's).
+ctest_said() {
+	awk -v dir="$1" '
+		/^ci: [^:]+: [^:]+: / {
+			command = $0; sub(/^ci: [^:]+: [^:]+: /, "", command); here = ""
+			if (match(command, /^cmake --workflow --preset [^ ]+$/)) here = "build-" substr(command, 27)
+			else if (index(command, "ctest --test-dir build ")) here = "build"
+			next
+		}
+		here == dir' "$2"
+}
 for pair in without-musl:without_musl with-musl:with_musl cross:cross_builds; do
 	root=${pair%%:*} scenario=${pair#*:}
 	for log in "$fresh/$root/home/newuser/$unpacked"/build*/Testing/Temporary/LastTest.log; do
 		dir=${log%/Testing/Temporary/LastTest.log}
-		audit_skips "$root, ${dir##*/}" "$dir" "$fresh/$scenario.log" "$fresh/$root"
+		ctest_said "${dir##*/}" "$fresh/$scenario.log" >"$dir.ctest"
+		audit_skips "$root, ${dir##*/}" "$dir" "$dir.ctest" "$fresh/$root"
 	done
 done
 

@@ -41,20 +41,53 @@ constexpr uid_t nobody = 65534;
 
 char token[65];
 
-// Writes the file at `path`, from `from`, hex-encoded on one marked line.
-void dump(const char *marker, const char *path, off_t from = 0)
+void hex(int fd, off_t from, off_t length)
+{
+	unsigned char buf[4096];
+	(void)lseek(fd, from, SEEK_SET);
+	ssize_t n = 0;
+	while (length > 0 && (n = read(fd, buf, length < off_t{sizeof buf} ? static_cast<size_t>(length) : sizeof buf)) > 0) {
+		for (ssize_t i = 0; i < n; ++i)
+			(void)printf("%02x", buf[i]);
+		length -= n;
+	}
+}
+
+// Where the last line that starts a test begins in the file `fd`, or -1.
+off_t last_test_started(int fd)
+{
+	static const char mark[] = "\n[ RUN      ] ";
+	constexpr off_t overlap = sizeof mark - 1;
+	static char buf[65536];
+	off_t found = -1;
+	off_t at = 0;
+	ssize_t n = 0;
+	while ((n = pread(fd, buf, sizeof buf, at)) > overlap) {
+		for (ssize_t i = 0; i + overlap <= n; ++i)
+			if (memcmp(buf + i, mark, static_cast<size_t>(overlap)) == 0)
+				found = at + i + 1;
+		at += n - overlap;
+	}
+	return found;
+}
+
+// Writes the file at `path`, hex-encoded on one marked line: all of it,
+// or of a flood, the line that started the last test and the end.
+void dump(const char *marker, const char *path, bool flooded)
 {
 	(void)printf("\n@@%s %s ", token, marker);
 	int fd = open(path, O_RDONLY | O_CLOEXEC);
-	unsigned char buf[4096];
-	ssize_t n = 0;
-	if (fd >= 0 && from > 0)
-		(void)lseek(fd, from, SEEK_SET);
-	while (fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0)
-		for (ssize_t i = 0; i < n; ++i)
-			(void)printf("%02x", buf[i]);
-	if (fd >= 0)
+	if (fd >= 0) {
+		off_t size = lseek(fd, 0, SEEK_END);
+		off_t tail = flooded && size > flood_tail ? size - flood_tail : 0;
+		off_t started = flooded ? last_test_started(fd) : -1;
+		if (started >= 0 && started < tail) {
+			hex(fd, started, 256);
+			(void)printf("%s", "0a2e2e2e0a"); // "\n...\n" between the two
+		}
+		hex(fd, tail, size - tail);
 		close(fd);
+	}
 	(void)printf("\n");
 }
 
@@ -139,12 +172,11 @@ int main()
 			(void)nanosleep(&pause, nullptr);
 		}
 	}
-	off_t out_size = size_of("/tmp/.stdout");
-	off_t err_size = size_of("/tmp/.stderr");
-	dump("STDOUT", "/tmp/.stdout", flooded && out_size > flood_tail ? out_size - flood_tail : 0);
-	dump("STDERR", "/tmp/.stderr", flooded && err_size > flood_tail ? err_size - flood_tail : 0);
+	off_t written = size_of("/tmp/.stdout") + size_of("/tmp/.stderr");
+	dump("STDOUT", "/tmp/.stdout", flooded);
+	dump("STDERR", "/tmp/.stderr", flooded);
 	if (flooded)
-		(void)printf("\n@@%s FLOOD %lld\n", token, static_cast<long long>(out_size + err_size));
+		(void)printf("\n@@%s FLOOD %lld\n", token, static_cast<long long>(written));
 	else if (timed_out)
 		(void)printf("\n@@%s TIMEOUT %d\n", token, limit_s);
 	else if (pid > 0 && WIFEXITED(status))
