@@ -93,8 +93,21 @@ else()
 endif()
 # A build that would have linked musl and does not is another program for
 # a packager (ten times the start-up, another licence to carry): say so
-# where it cannot be missed.
+# where it cannot be missed.  Where this Debian release ships no musl for
+# the target, as the table of targets says, that is what the documents
+# promise, and is said as such.
+set(musl_shipped TRUE)
+if(TIMESTAMP_HOST_DEBIAN_RELEASE AND timestamp_row_FOUND)
+  string(REPLACE "," ";" releases "${timestamp_row_musl_dev}")
+  if(NOT TIMESTAMP_HOST_DEBIAN_RELEASE IN_LIST releases)
+    set(musl_shipped FALSE)
+  endif()
+endif()
 if(NOT TIMESTAMP_LIBC_NAME STREQUAL musl AND TIMESTAMP_LIBC STREQUAL "" AND
+   NOT TIMESTAMP_STATIC_REQUEST STREQUAL refused AND NOT musl_shipped)
+  message(STATUS "Debian ${TIMESTAMP_HOST_DEBIAN_RELEASE} ships no musl for "
+    "${TIMESTAMP_DEB_ARCHITECTURE}, so timestamp links the system's C library")
+elseif(NOT TIMESTAMP_LIBC_NAME STREQUAL musl AND TIMESTAMP_LIBC STREQUAL "" AND
    NOT TIMESTAMP_STATIC_REQUEST STREQUAL refused)
   message(WARNING "musl is not found for ${TIMESTAMP_TARGET_MULTIARCH} (looked in "
     "${musl_folders}), so timestamp links the system's C library "

@@ -5,6 +5,9 @@
 #                               compiler has it
 #   TIMESTAMP_DEB_ARCHITECTURE  Debian's name for the architecture
 #   TIMESTAMP_RELEASE_TRIPLET   the name the release archive carries
+#   TIMESTAMP_HOST_DEBIAN_RELEASE  this machine's Debian release (12), or
+#                               empty off Debian, by which the table says
+#                               what the target has here
 #   timestamp_row_COLUMN        the row's columns (see cmake/targets.cmake);
 #                               timestamp_row_FOUND is FALSE for a target
 #                               the table does not have
@@ -57,4 +60,12 @@ if(timestamp_row_release)
   set(TIMESTAMP_RELEASE_TRIPLET ${timestamp_row_release})
 else()
   set(TIMESTAMP_RELEASE_TRIPLET ${CMAKE_SYSTEM_PROCESSOR}-linux-musl)
+endif()
+
+set(TIMESTAMP_HOST_DEBIAN_RELEASE "")
+if(EXISTS /etc/os-release)
+  file(STRINGS /etc/os-release os REGEX "^(ID|VERSION_ID)=")
+  if("ID=debian" IN_LIST os AND os MATCHES "VERSION_ID=\"?([0-9]+)")
+    set(TIMESTAMP_HOST_DEBIAN_RELEASE ${CMAKE_MATCH_1})
+  endif()
 endif()

@@ -10,7 +10,7 @@
 #                                      there is such a row
 include_guard(GLOBAL)
 set(TIMESTAMP_TARGETS_TABLE ${CMAKE_CURRENT_LIST_DIR}/targets.txt)
-set(timestamp_target_columns debian preset gnu processor release qemu musl audit
+set(timestamp_target_columns debian preset gnu processor release rpm qemu musl audit
   compiler musl_dev rcrt1 kernel_in kernel_preset kernel system_package system
   machine cpu memory console image dtb dtb_edits ci what)
 

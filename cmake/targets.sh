@@ -13,7 +13,7 @@
 #
 # As a command: cmake/targets.sh COLUMN [FILTER] runs targets.
 targets_table=$(dirname "${BASH_SOURCE[0]}")/targets.txt
-targets_columns=(debian preset gnu processor release qemu musl audit
+targets_columns=(debian preset gnu processor release rpm qemu musl audit
 	compiler musl_dev rcrt1 kernel_in kernel_preset kernel system_package system
 	machine cpu memory console image dtb dtb_edits ci what)
 

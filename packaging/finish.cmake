@@ -2,8 +2,9 @@
 cmake_policy(VERSION 3.25)
 # Run by cpack on the packages it made.  A Debian package is packed again
 # with dpkg-deb, for what CPack cannot do: the Static-Built-Using and
-# Built-Using fields, and archive members whose modes do not follow the
-# builder's umask.
+# Built-Using fields, dependencies without a cross build's architecture
+# qualifier, and archive members whose modes do not follow the builder's
+# umask.
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(NOT package MATCHES "\\.deb$")
     continue()
@@ -16,6 +17,12 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   file(READ "${tree}/DEBIAN/control" control)
   string(STRIP "${control}" control)
   string(REGEX REPLACE "\nDepends:[ ]*\n" "\n" control "${control}")
+  # A cross build's shlibs name the package of its own architecture
+  # (libc6:ARCH), which in a package of that architecture is plainly
+  # libc6: dpkg takes no other architecture qualifier there.
+  if(control MATCHES "(^|\n)Architecture: ([^\n]+)")
+    string(REGEX REPLACE "([a-z0-9.+-]+):${CMAKE_MATCH_2}([ ,(\n]|$)" "\\1\\2" control "${control}")
+  endif()
   if(CPACK_TIMESTAMP_BUILT_USING)
     string(APPEND control "\nBuilt-Using: ${CPACK_TIMESTAMP_BUILT_USING}")
   endif()

@@ -11,6 +11,11 @@ if(CPACK_GENERATOR STREQUAL "RPM" AND CPACK_TIMESTAMP_STATIC)
                       "-DTIMESTAMP_STATIC=OFF and run cpack -G RPM there.")
 endif()
 
+if(CPACK_GENERATOR STREQUAL "RPM" AND NOT CPACK_TIMESTAMP_RPM_ARCHITECTURE)
+  message(FATAL_ERROR "RPM has no name for this build's architecture in cmake/targets.txt "
+                      "(its rpm column), so no RPM is made of it.")
+endif()
+
 if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_TIMESTAMP_STATIC AND NOT CPACK_TIMESTAMP_LIBC_COPYRIGHT)
   message(FATAL_ERROR "The static program holds parts of its C library, whose copyright file "
                       "must go with it, and that file is not known: configure with "

@@ -85,6 +85,8 @@ DESTDIR="$work/destdir" cmake --build "$build" --target uninstall >/dev/null ||
 [[ $(find "$work/destdir" -type f) == "$work/destdir$prefix/bin/kept" ]] ||
 	fail "uninstall left: $(find "$work/destdir" -type f)"
 [[ -e $work/destdir$prefix/bin/kept ]] || fail "uninstall removed a file it had not installed"
+# ... and the folders it made, but one that still holds a file.
+[[ ! -e $work/destdir$prefix/share ]] || fail "uninstall left: $(find "$work/destdir$prefix/share")"
 
 if ! command -v dpkg-deb >/dev/null; then
 	echo "SKIPPED: dpkg-deb not found, so the Debian package is not checked"
@@ -135,7 +137,10 @@ else
 	[[ -z $(field Static-Built-Using)$(field Built-Using) ]] ||
 		fail "a dynamic package names what it was built using: $(field Static-Built-Using) $(field Built-Using)"
 	if [[ $libc == glibc ]]; then
-		[[ $(field Depends) == *libc6* ]] || fail "dynamic package lacks libc6: '$(field Depends)'"
+		# Versioned, as dpkg-shlibdeps computes it from the program.
+		versioned='(^|, )libc6 [(]>= [0-9]'
+		[[ $(field Depends) =~ $versioned ]] ||
+			fail "dynamic package does not depend on a version of libc6: '$(field Depends)'"
 	fi
 fi
 

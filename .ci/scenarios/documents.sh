@@ -117,3 +117,16 @@ bare=$(for document in *.md */*.md; do
 	} | grep -E '(^|&& )ctest ' | grep -v -e '--no-tests=error' | sed "s|^|$document: |"
 done || true)
 [[ -z $bare ]] || die "ctest commands that pass with no test:$(printf '\n%s' "$bare")"
+
+step "no changelog's newest entry is dated after the commit that holds it"
+# An entry is dated when it is written, and committed then.
+committed=$(git log -1 --format=%ct)
+entry=$(dpkg-parsechangelog -l packaging/changelog -S Timestamp)
+((entry <= committed)) ||
+	die "packaging/changelog's newest entry is dated $(date -uR -d "@$entry"), after its commit, $(date -uR -d "@$committed")"
+# The RPM's entries carry the day alone.
+rpm_day=$(sed -n '1s/^\* \([A-Z][a-z]\{2\} [A-Z][a-z]\{2\} [0-9]\{1,2\} [0-9]\{4\}\) .*/\1/p' packaging/rpm-changelog)
+[[ -n $rpm_day ]] || die "packaging/rpm-changelog does not begin with a dated entry"
+(($(date -u -d "$rpm_day" +%Y%m%d) <= $(date -u -d "@$committed" +%Y%m%d))) ||
+	die "packaging/rpm-changelog's newest entry is dated $rpm_day, after its commit, $(date -uR -d "@$committed")"
+echo "ci: the newest entries are dated $(date -uR -d "@$entry") and $rpm_day, the commit $(date -uR -d "@$committed")"

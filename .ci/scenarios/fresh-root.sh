@@ -80,6 +80,12 @@ with_musl() {
 		installed "$root" /usr/local/bin/timestamp /usr/local/share/doc/timestamp/COPYRIGHT.musl &&
 		user_doc "$root" README.md 'sudo cmake --build build --target uninstall' &&
 		{ [[ ! -e $root/usr/local/bin/timestamp ]] || { echo "ci: the uninstall left the program"; false; }; } &&
+		{ [[ ! -e $root/usr/local/share/doc/timestamp ]] || { echo "ci: the uninstall left its folder"; false; }; } &&
+		user_doc "$root" README.md 'cmake --install build --prefix ~/.local' &&
+		installed "$root" /home/newuser/.local/bin/timestamp /home/newuser/.local/share/doc/timestamp/COPYRIGHT.musl &&
+		user_doc "$root" README.md 'cmake --build build --target uninstall' &&
+		{ [[ ! -e $root/home/newuser/.local/bin/timestamp && ! -e $root/home/newuser/.local/share/doc/timestamp ]] ||
+			{ echo "ci: the user's uninstall left: $(find "$root/home/newuser/.local")"; false; }; } &&
 		user_doc "$root" README.md 'sudo apt install file dpkg-dev' &&
 		user_doc "$root" README.md 'cmake --workflow --preset default' &&
 		user_doc "$root" README.md 'cmake --workflow --preset dynamic' &&

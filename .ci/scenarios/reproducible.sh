@@ -6,39 +6,67 @@ set -euo pipefail
 source .ci/lib.sh
 
 # Two builds of this commit from two folders, seconds apart, under two
-# umasks, with nothing set by the builder: the same packages, release
-# archive and source archive, bit for bit.
-step "reproducible packages, release archive and source archive"
+# umasks, with nothing set by the builder: the same release files, bit
+# for bit, for every target (its Debian package, and its release archive
+# where it links musl), the dynamic build's Debian package and RPM, the
+# glibc static build's package, and the source archive.
+step "reproducible release files, for every target"
 rm -rf build-ci/reproducible
-for flavour in musl glibc dynamic; do
-	case $flavour in
-	musl) options=() ;;
-	glibc) options=(-DTIMESTAMP_LIBC=system) ;;
-	dynamic) options=(-DTIMESTAMP_STATIC=OFF) ;;
-	esac
-	for round in 1 2; do
-		dir=build-ci/reproducible/$flavour-$round
-		mask=$([[ $round == 1 ]] && echo 022 || echo 077)
-		(
-			umask "$mask"
-			unset SOURCE_DATE_EPOCH
-			git clone -q . "$dir/source"
-			cmake -S "$dir/source" -B "$dir/build" "${options[@]}" -DTIMESTAMP_TESTS=OFF >/dev/null
-			cmake --build "$dir/build" >/dev/null
-			[[ $flavour != musl ]] || cmake --build "$dir/build" --target release package_source >/dev/null
-			cd "$dir/build" && cpack -G DEB >/dev/null
-		)
-		sleep 1
+# flavour NAME OPTIONS...: what a flavour is configured with.
+flavours=("musl" "glibc -DTIMESTAMP_LIBC=system" "dynamic -DTIMESTAMP_STATIC=OFF")
+while read -r debian; do
+	target_row "$debian"
+	[[ $t_preset == default ]] ||
+		flavours+=("$t_preset --toolchain cmake/toolchains/debian-cross.cmake -DTIMESTAMP_TARGET=$debian")
+done < <(targets debian)
+
+# make FLAVOUR ROUND: one build, and its release files.
+make_files() {
+	local name=$1 round=$2 options=() dir
+	read -ra options <<<"$3"
+	dir=build-ci/reproducible/$name-$round
+	(
+		umask "$([[ $round == 1 ]] && echo 022 || echo 077)"
+		unset SOURCE_DATE_EPOCH
+		git clone -q . "$dir/source"
+		cd "$dir/source"
+		cmake -B ../build "${options[@]}" -DTIMESTAMP_TESTS=OFF
+		cmake --build ../build
+		cd ../build
+		cpack -G DEB
+		if [[ $(sed -n 's/^TIMESTAMP_LIBC_NAME:INTERNAL=//p' CMakeCache.txt) == musl ]]; then
+			cmake --build . --target release
+		fi
+		[[ $name != dynamic ]] || cpack -G RPM
+		[[ $name != musl ]] || cmake --build . --target package_source
+	) >"build-ci/reproducible/$name-$round.log" 2>&1 ||
+		{ cat "build-ci/reproducible/$name-$round.log"; echo "ci: the $name build $round failed"; return 1; }
+}
+mkdir -p build-ci/reproducible
+for round in 1 2; do
+	pids=()
+	for flavour in "${flavours[@]}"; do
+		make_files "${flavour%% *}" "$round" "${flavour#* }" & pids+=($!)
 	done
-	for made in 'timestamp_*.deb' 'release/*.tar.gz' 'timestamp-*.tar.gz'; do
-		# shellcheck disable=SC2086 # the pattern
-		first=$(echo build-ci/reproducible/$flavour-1/build/$made)
+	for pid in "${pids[@]}"; do wait "$pid" || die "a build for the reproducibility check failed"; done
+	sleep 1
+done
+compared=()
+for flavour in "${flavours[@]}"; do
+	name=${flavour%% *}
+	for first in build-ci/reproducible/"$name"-1/build/{timestamp_*.deb,timestamp-*.rpm,release/*.tar.gz,timestamp-*.tar.gz}; do
 		[[ -f $first ]] || continue
-		# shellcheck disable=SC2086
-		cmp "$first" "$(echo build-ci/reproducible/$flavour-2/build/$made)" ||
-			die "two $flavour builds gave different $(basename "$first")"
+		second=build-ci/reproducible/$name-2/build/${first#build-ci/reproducible/"$name"-1/build/}
+		cmp "$first" "$second" || die "two $name builds gave different $(basename "$first")"
+		compared+=("$(basename "$first")")
 	done
 	# The one built under umask 077 too has the modes lintian wants.
-	report=$(lintian --fail-on error,warning build-ci/reproducible/$flavour-2/build/timestamp_*.deb 2>&1) ||
-		die "lintian on the $flavour package built under umask 077: $report"
+	report=$(lintian --fail-on error,warning build-ci/reproducible/"$name"-2/build/timestamp_*.deb 2>&1) ||
+		die "lintian on the $name package built under umask 077: $report"
 done
+# Every file the release holds but SHA256SUMS was made again, and compared.
+for file in release/*; do
+	[[ ${file##*/} == SHA256SUMS || " ${compared[*]} " == *" ${file##*/} "* ]] ||
+		die "${file##*/}, a release file, was not made twice and compared"
+done
+echo "ci: ${#compared[@]} files made twice, the same bit for bit, the release's among them"
