@@ -47,6 +47,15 @@ else()
   timestamp_compiler_file(TIMESTAMP_LIBC_ARCHIVE libc.a)
 endif()
 
+# The probes below compile as the program does: against musl's headers
+# alone in a musl build, where the system's, under a distribution's
+# _FORTIFY_SOURCE, would call glibc's fortified functions, which musl's
+# libc.a has not.
+set(probe_flags "")
+if(TIMESTAMP_MUSL_BY_HAND)
+  set(probe_flags -nostdinc -isystem ${TIMESTAMP_MUSL_INCLUDE_DIR})
+endif()
+
 # Whether a static PIE links here.  What counts is the program the link
 # gives, not the flags it took.
 set(TIMESTAMP_LINKED_STATIC OFF)
@@ -54,6 +63,7 @@ if(NOT TIMESTAMP_STATIC_REQUEST STREQUAL refused)
   set(probe ${PROJECT_BINARY_DIR}/static-pie-probe.cpp)
   file(WRITE ${probe} "#include <stdio.h>\nint main() { return puts(\"\"); }\n")
   try_compile(linked ${PROJECT_BINARY_DIR}/static-pie-probe SOURCES ${probe}
+    COMPILE_DEFINITIONS ${probe_flags}
     LINK_LIBRARIES timestamp_static_pie
     COPY_FILE ${PROJECT_BINARY_DIR}/static-pie-probe.bin
     OUTPUT_VARIABLE output)
@@ -111,6 +121,7 @@ int *volatile table[] = {&a, &b};
 int main() { return printf("%s", "") < 0 || table[0] != &a || table[1] != &b; }
 ]])
     try_compile(linked ${PROJECT_BINARY_DIR}/relr-probe SOURCES ${probe}
+      COMPILE_DEFINITIONS ${probe_flags}
       LINK_LIBRARIES timestamp_static_pie LINK_OPTIONS "LINKER:-z,pack-relative-relocs"
       COPY_FILE ${PROJECT_BINARY_DIR}/relr-probe.bin)
     if(linked)

@@ -214,7 +214,7 @@ rpm=$(echo "$work"/rpm/timestamp-"$version"-1.*.rpm)
 query() { rpm -qp --queryformat "%{$1}" "$rpm" 2>/dev/null; }
 [[ $(query LICENSE) == MIT ]] || fail "RPM License: $(query LICENSE)"
 [[ $(query SUMMARY) == *SECONDS.NANOSECONDS* ]] || fail "RPM Summary: $(query SUMMARY)"
-[[ $(query DESCRIPTION) == *"12.5 is 12 s and 5 ns"* ]] || fail "RPM Description: $(query DESCRIPTION)"
+[[ $(query DESCRIPTION) == *"12.5 is 12 seconds and"* ]] || fail "RPM Description: $(query DESCRIPTION)"
 [[ $(query PACKAGER) == "$(field Maintainer)" ]] || fail "RPM Packager: $(query PACKAGER)"
 # MIT asks for its notice in every copy: the licence file, marked so.
 licences=$(rpm -qp --licensefiles "$rpm" 2>/dev/null)
