@@ -116,9 +116,12 @@ excuse_holds() {
 	if [[ $line =~ $emulated ]]; then
 		emulated_build "$dir"
 	elif [[ $line =~ $missing ]]; then
-		local tool=${BASH_REMATCH[1]} where
+		# Missing when the tests ran: not there, or put there since (a
+		# package's files keep its times, but not their change time).
+		local tool=${BASH_REMATCH[1]} where ran
+		ran=$(stat -c %Y "$dir/Testing/Temporary/LastTest.log")
 		for where in /usr/bin /bin /usr/sbin /sbin /usr/local/bin; do
-			[[ ! -e $root$where/$tool ]] || return 1
+			[[ ! -e $root$where/$tool ]] || (($(stat -L -c %Z "$root$where/$tool") > ran)) || return 1
 		done
 	else
 		return 1

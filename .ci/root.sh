@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
-# Sourced by .ci/run: a fresh Debian 12 root, as a new user has one, to
-# run the documents' commands in with only the packages they name.
+# Sourced by the fresh-root scenario: a fresh Debian root, as a new user
+# has one, to run the documents' commands in with only the packages they
+# name.
 #
 # The root is made with debootstrap (minbase, and sudo, as Debian's
 # installer gives a user with no root password) from the archive this
@@ -8,18 +9,27 @@
 # lists.  Its user, "newuser", may sudo without a password; apt answers
 # its own questions as the user would (yes), since CI has no terminal.
 
-# fresh_root DIR: makes the root in DIR.
+# fresh_root DIR SUITE: makes the root of Debian's SUITE (bookworm,
+# trixie) in DIR.  This machine's own release gets this machine's apt
+# sources; another gets a list of its own suite alone, from the same
+# archive.
 fresh_root() {
-	local dir=$1 mirror
-	mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' | awk '$2 == "bookworm" { print $1; exit }')
-	[[ -n $mirror ]] || { echo "ci: apt has no bookworm archive to make a root from"; return 1; }
+	local dir=$1 suite=$2 mirror host
+	host=$(. /etc/os-release && echo "$VERSION_CODENAME")
+	mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' | awk -v s="$host" '$2 == s { print $1; exit }')
+	[[ -n $mirror ]] || { echo "ci: apt has no $host archive to make a root from"; return 1; }
 	rm -rf "$dir"
-	debootstrap --variant=minbase --include=sudo bookworm "$dir" "$mirror" >"$dir.log" 2>&1 ||
-		{ cat "$dir.log"; echo "ci: debootstrap failed"; return 1; }
-	rm -f "$dir/etc/apt/sources.list"
-	[[ ! -f /etc/apt/sources.list ]] || cp /etc/apt/sources.list "$dir/etc/apt/"
-	find /etc/apt/sources.list.d -maxdepth 1 \( -name '*.list' -o -name '*.sources' \) \
-		-exec cp {} "$dir/etc/apt/sources.list.d/" \;
+	debootstrap --variant=minbase --include=sudo "$suite" "$dir" "$mirror" >"$dir.log" 2>&1 ||
+		{ cat "$dir.log"; echo "ci: debootstrap $suite failed"; return 1; }
+	rm -f "$dir/etc/apt/sources.list" "$dir"/etc/apt/sources.list.d/*
+	if [[ $suite == "$host" ]]; then
+		[[ ! -f /etc/apt/sources.list ]] || cp /etc/apt/sources.list "$dir/etc/apt/"
+		find /etc/apt/sources.list.d -maxdepth 1 \( -name '*.list' -o -name '*.sources' \) \
+			-exec cp {} "$dir/etc/apt/sources.list.d/" \;
+	else
+		printf 'Types: deb\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: %s\n' "$mirror" "$suite" \
+			/usr/share/keyrings/debian-archive-keyring.gpg >"$dir/etc/apt/sources.list.d/debian.sources"
+	fi
 	echo 'APT::Get::Assume-Yes "true";' >"$dir/etc/apt/apt.conf.d/90ci-answers-yes"
 	echo 'debconf debconf/frontend select Noninteractive' | chroot "$dir" debconf-set-selections
 	# The installer's hosts file, by which sudo finds its own host.

@@ -8,6 +8,8 @@
 #   TIMESTAMP_FORTIFIED       a generator expression: 1 where the program
 #                             is fortified at all (the hardening test
 #                             checks it)
+#   TIMESTAMP_CONTROL_FLOW    the control-flow protection flag the build
+#                             adds (-fcf-protection, ...), or empty
 include(CheckCXXSourceCompiles)
 include(CheckLinkerFlag)
 
@@ -16,6 +18,25 @@ target_compile_features(timestamp_warnings_and_hardening INTERFACE cxx_std_17)
 target_compile_options(timestamp_warnings_and_hardening INTERFACE
   -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Wformat=2
   -fstack-protector-strong)
+# What Debian 13's own flags add, for every build, where the compiler
+# takes it for the target: stack-clash protection, and control-flow
+# protection, branch targets and a shadow stack on x86 (CET), pointer
+# authentication and branch targets on 64-bit Arm.  The hardening test
+# reads each in main.
+include(CheckCXXCompilerFlag)
+set(TIMESTAMP_CONTROL_FLOW "")
+foreach(flag IN ITEMS -fstack-clash-protection -fcf-protection -mbranch-protection=standard)
+  string(MAKE_C_IDENTIFIER "TIMESTAMP_COMPILER_TAKES${flag}" takes)
+  set(CMAKE_REQUIRED_QUIET ON)
+  check_cxx_compiler_flag(${flag} ${takes})
+  unset(CMAKE_REQUIRED_QUIET)
+  if(${takes})
+    target_compile_options(timestamp_warnings_and_hardening INTERFACE ${flag})
+    if(NOT flag STREQUAL "-fstack-clash-protection")
+      set(TIMESTAMP_CONTROL_FLOW ${flag})
+    endif()
+  endif()
+endforeach()
 if(TIMESTAMP_SANITIZE)
   set(sanitize -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_compile_options(timestamp_warnings_and_hardening INTERFACE ${sanitize})

@@ -27,9 +27,10 @@ int main(int argc, char **argv)
 		if (fds == nullptr)
 			return 2;
 		while (dirent *entry = readdir(fds)) {
-			int fd = atoi(entry->d_name);
-			if (entry->d_name[0] != '.' && fd > 2 && fd != dirfd(fds))
-				(void)printf("%d\n", fd);
+			char *end = nullptr;
+			long fd = strtol(entry->d_name, &end, 10);
+			if (end != entry->d_name && *end == '\0' && fd > 2 && fd != dirfd(fds))
+				(void)printf("%ld\n", fd);
 		}
 		(void)closedir(fds);
 		return 0;

@@ -3,12 +3,14 @@
 # Reads the built program with readelf and objdump and fails if it lost
 # any of its hardening: position independence (a static PIE, or a dynamic
 # PIE that needs only libc), full RELRO, a non-executable stack, a stack
-# canary checked in main, and, in an optimized build against glibc,
+# canary checked in main, the control-flow protection the build adds
+# (branch targets on x86, pointer authentication or branch targets on
+# 64-bit Arm) in main, and, in an optimized build against glibc,
 # _FORTIFY_SOURCE, as far as the compiler can give it.
 #
-# usage: hardening_test.sh PROGRAM STATIC(ON|OFF) FORTIFIED(ON|OFF) CXX LIBC READELF OBJDUMP
+# usage: hardening_test.sh PROGRAM STATIC(ON|OFF) FORTIFIED(ON|OFF) CXX LIBC READELF OBJDUMP [CONTROL_FLOW]
 set -euo pipefail
-program=$1 static=$2 fortified=$3 cxx=$4 libc=$5 readelf=$6 objdump=$7
+program=$1 static=$2 fortified=$3 cxx=$4 libc=$5 readelf=$6 objdump=$7 control_flow=${8:-}
 for tool in "$readelf" "$objdump"; do
 	if ! command -v "$tool" >/dev/null; then
 		echo "SKIPPED: $tool not found, so the hardening is not checked"
@@ -56,6 +58,13 @@ if ! grep -q '__stack_chk_fail' <<<"$main"; then
 	slot=$(readelf -AW "$program" 2>/dev/null | awk '$NF == "__stack_chk_fail" && $2 ~ /\(gp\)$/ { print $2 }')
 	[[ -n $slot ]] && grep -qF "t9,$slot" <<<"$main" || fail "main checks no stack canary"
 fi
+# Control-flow protection: main is a branch target (endbr64, endbr32), or
+# signs its return address or marks its entry (paciasp, bti).
+first=$(sed -n '2p' <<<"$main")
+case $control_flow in
+-fcf-protection) [[ $first =~ endbr(64|32) ]] || fail "main does not begin as a branch target: $first" ;;
+-mbranch-protection=*) grep -Eq '\b(paciasp|pacibsp|bti)\b' <<<"$main" || fail "main has no pointer authentication or branch target" ;;
+esac
 if [[ $libc == musl ]]; then
 	# Nothing to check, rather than a check skipped.
 	echo "musl has no _FORTIFY_SOURCE, so this build is not fortified"

@@ -22,6 +22,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -63,14 +64,23 @@ enum class End {
 // process of its own still holding the pipe is a fault of the program's.
 constexpr auto close_grace = std::chrono::milliseconds(emulated ? 2000 : 500);
 
-// Reads the program's stdout (if open) and stderr until both end, and
-// collects its status, until the deadline.  From a pipe in packet mode
-// each read gives what one write gave, at most PIPE_BUF bytes.
-End await(pid_t pid, int out, int err, std::vector<std::string> &writes, std::string &errors,
-          std::chrono::steady_clock::time_point deadline, int &status, int &lost)
+struct Ending {
+	End end = End::Exited;
+	int status = 0; // as waitpid gave it
+	int lost = 0;   // waitpid's errno, where it gave none
+};
+
+// Reads the program's stdout (if open) and stderr (the pipes' read ends)
+// into `r` until both end, and collects its status, until the deadline.
+// From a pipe in packet mode each read gives what one write gave, at most
+// PIPE_BUF bytes.
+Ending await(pid_t pid, std::array<int, 2> pipes, Result &r, std::chrono::steady_clock::time_point deadline)
 {
-	pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+	pollfd fds[2] = {{pipes[0], POLLIN, 0}, {pipes[1], POLLIN, 0}};
 	char buf[PIPE_BUF];
+	Ending e;
+	int &status = e.status;
+	int &lost = e.lost;
 	bool exited = false;
 	auto until = deadline;
 	for (;;) {
@@ -83,13 +93,16 @@ End await(pid_t pid, int out, int err, std::vector<std::string> &writes, std::st
 			}
 		}
 		bool open = fds[0].fd >= 0 || fds[1].fd >= 0;
-		if (exited && !open)
-			return lost != 0 ? End::StatusLost : End::Exited;
+		if (exited && !open) {
+			e.end = lost != 0 ? End::StatusLost : End::Exited;
+			return e;
+		}
 		if (remaining_ms(until) == 0) {
 			for (pollfd &p : fds)
 				if (p.fd >= 0)
 					close(p.fd);
-			return !exited ? End::StillRunning : lost != 0 ? End::StatusLost : End::LeftHolder;
+			e.end = !exited ? End::StillRunning : lost != 0 ? End::StatusLost : End::LeftHolder;
+			return e;
 		}
 		// In slices while the program runs, so that its exit is seen.
 		int ready = poll(fds, 2, exited ? remaining_ms(until) : std::min(remaining_ms(until), 5));
@@ -100,9 +113,9 @@ End await(pid_t pid, int out, int err, std::vector<std::string> &writes, std::st
 				continue;
 			ssize_t n = read(p.fd, buf, sizeof buf);
 			if (n > 0 && &p == &fds[0])
-				writes.emplace_back(buf, static_cast<size_t>(n));
+				r.writes.emplace_back(buf, static_cast<size_t>(n));
 			else if (n > 0)
-				errors.append(buf, static_cast<size_t>(n));
+				r.err.append(buf, static_cast<size_t>(n));
 			else if (n == 0 || errno != EINTR) {
 				close(p.fd);
 				p.fd = -1;
@@ -363,9 +376,10 @@ Result run(const char *program, const Setup &setup)
 
 	Result r;
 	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-	int status = 0;
-	int lost = 0;
-	End end = await(pid, out[0], err[0], r.writes, r.err, deadline, status, lost);
+	Ending ending = await(pid, {out[0], err[0]}, r, deadline);
+	End end = ending.end;
+	int status = ending.status;
+	int lost = ending.lost;
 	r.out = joined(r.writes);
 	std::string wrote = " it had written to stdout " + testing::PrintToString(r.out) +
 	                    " and to stderr " + testing::PrintToString(r.err);

@@ -55,7 +55,7 @@ TEST(Harness, FailsAProgramThatLeavesAProcessHoldingItsOutput)
 	EXPECT_NONFATAL_FAILURE(lingering = run(FIXTURE_BIN, {.args = {"linger"}}),
 	                        "exited, but left a process holding its output");
 	EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-	long child = std::atol(lingering.err.c_str());
+	long child = std::strtol(lingering.err.c_str(), nullptr, 10);
 	ASSERT_GT(child, 0) << lingering.err;
 	// Ended with the program, not left behind.
 	for (int i = 0; i < 100 && !gone(child); ++i) {

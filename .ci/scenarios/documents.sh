@@ -17,10 +17,12 @@ diff -u cmake/presets/targets.json build-ci/targets.json ||
 	die "cmake/presets/targets.json is not what the table gives: cmake -P cmake/write-target-presets.cmake"
 
 step "every workflow preset is in CI's table, and the users' are in the documents"
+# (A preset this Debian release cannot build is said, with why.)
+while IFS='|' read -r preset why; do echo "ci: not built here: $(trim "$preset"):$why"; done <build-ci/not-built
 # Where each preset not CI's own is named: the development presets in
 # HACKING.md, the targets' in the README.
 preset_doc() { case $1 in dev | sanitize) echo HACKING.md ;; *) echo README.md ;; esac; }
-listed=$(cut -d'|' -f1 build-ci/builds | tr -d ' ')
+listed=$(cut -d'|' -f1 build-ci/builds build-ci/not-built | tr -d ' ')
 for preset in $(cmake --list-presets=workflow | sed -n 's/^ *"\(.*\)".*/\1/p'); do
 	(($(grep -cx -- "$preset" <<<"$listed") > 0)) || die "the workflow preset $preset is not in CI's table"
 	[[ $preset == ci-* ]] || in_doc "$(preset_doc "$preset")" "cmake --workflow --preset $preset" ||

@@ -1,23 +1,31 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The documents' commands as a new user and a distribution's packager
-# meet them: on a fresh Debian 12 with only the packages the documents
-# name, from the release's source archive, as a user who is not root.
+# meet them: on a fresh Debian of the release given (12, 13) with only
+# the packages the documents name, from the release's source archive, as
+# a user who is not root.
+#
+# usage: .ci/scenarios/fresh-root.sh RELEASE
 set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
 # shellcheck source=../root.sh
 source .ci/root.sh
+release=${1:?usage: fresh-root.sh RELEASE}
+case $release in
+12) suite=bookworm ;;
+13) suite=trixie ;;
+*) die "no Debian $release to make a root of" ;;
+esac
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-default/CMakeCache.txt)
 archive=release/timestamp-$version.tar.gz
 unpacked=timestamp-$version
-fresh=build-ci/fresh
+fresh=build-ci/fresh-$release
 deb_arch=$(dpkg --print-architecture)
-project_deb=release/timestamp_${version}_${deb_arch}.deb
 
-step "a fresh Debian 12 root, from the archive apt installs from"
+step "a fresh Debian $release root, from the archive apt installs from"
 mkdir -p "$fresh"
-fresh_root "$fresh/base" || die "the fresh root could not be made"
+fresh_root "$fresh/base" "$suite" || die "the fresh root could not be made"
 
 # user_doc ROOT DOC COMMAND: a document's command as it stands, run in
 # ROOT as its user, in the unpacked source.
@@ -87,6 +95,7 @@ with_musl() {
 		{ [[ ! -e $root/home/newuser/.local/bin/timestamp && ! -e $root/home/newuser/.local/share/doc/timestamp ]] ||
 			{ echo "ci: the user's uninstall left: $(find "$root/home/newuser/.local")"; false; }; } &&
 		user_doc "$root" README.md 'sudo apt install file dpkg-dev' &&
+		user_doc "$root" README.md 'sudo apt install lintian rpm rpmlint' &&
 		user_doc "$root" README.md 'cmake --workflow --preset default' &&
 		user_doc "$root" README.md 'cmake --workflow --preset dynamic' &&
 		user_doc "$root" HACKING.md 'cmake --workflow --preset dev' &&
@@ -193,7 +202,7 @@ debian_recipe() {
 	cat "$root.build"
 }
 
-step "the README's and HACKING.md's commands on the fresh root, with musl and without, and HACKING.md's Debian recipe"
+step "the README's and HACKING.md's commands on the fresh Debian $release root, with musl and without, and HACKING.md's Debian recipe"
 scenario_pids=()
 scenarios=(without_musl with_musl cross_builds debian_recipe)
 for scenario in "${scenarios[@]}"; do
@@ -234,7 +243,7 @@ for pair in without-musl:without_musl with-musl:with_musl cross:cross_builds; do
 	done
 done
 
-step "the Debian recipe's package: lintian, blhc, and the project's own program"
+step "the Debian recipe's package on Debian $release: lintian, blhc, and the project's own program"
 recipe_deb=$fresh/debian-package/home/newuser/timestamp_$version-1_${deb_arch}.deb
 # A first upload would close its ITP bug; this throw-away one has none.
 report=$(lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "$recipe_deb" 2>&1) ||
@@ -248,6 +257,8 @@ labels=$(sed -n 's/^\([a-z]*\) *= .*/\1/p' "$fresh/debian-package.build" | LC_AL
 rm -rf "$fresh/compare"
 mkdir -p "$fresh/compare"
 dpkg-deb -x "$recipe_deb" "$fresh/compare/recipe"
+# The project's own package, as the new user made it on the same root.
+project_deb=$fresh/with-musl/home/newuser/$unpacked/build-default/timestamp_${version}_$deb_arch.deb
 dpkg-deb -x "$project_deb" "$fresh/compare/project"
 for made in recipe project; do
 	objcopy --remove-section=.gnu_debuglink --remove-section=.note.gnu.build-id \
