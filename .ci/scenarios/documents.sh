@@ -132,3 +132,27 @@ rpm_day=$(sed -n '1s/^\* \([A-Z][a-z]\{2\} [A-Z][a-z]\{2\} [0-9]\{1,2\} [0-9]\{4
 (($(date -u -d "$rpm_day" +%Y%m%d) <= $(date -u -d "@$committed" +%Y%m%d))) ||
 	die "packaging/rpm-changelog's newest entry is dated $rpm_day, after its commit, $(date -uR -d "@$committed")"
 echo "ci: the newest entries are dated $(date -uR -d "@$entry") and $rpm_day, the commit $(date -uR -d "@$committed")"
+
+step "the limits HACKING.md gives are the code's"
+# limit FILE PATTERN PHRASE: FILE sets the limits PATTERN captures, and
+# HACKING.md says PHRASE with them in place of {1}, {2} and {3}.
+limit() {
+	local content phrase
+	content=$(<"$1")
+	[[ $content =~ $2 ]] || die "$1 no longer sets: $2"
+	phrase=${3//\{1\}/${BASH_REMATCH[1]}}
+	phrase=${phrase//\{2\}/${BASH_REMATCH[2]:-}}
+	phrase=${phrase//\{3\}/${BASH_REMATCH[3]:-}}
+	said HACKING.md "$phrase" || die "HACKING.md does not say \"$phrase\", as $1 has it"
+	echo "ci: HACKING.md: $phrase"
+}
+limit tests/kernel/run 'boot_limit=([0-9]+) ' 'bring `/init` up within {1} s'
+limit tests/kernel/run 'whole_limit=([0-9]+) ' 'runs past {1} s'
+limit tests/kernel/run 'console_limit=\$\(\(([0-9]+) << 20\)\)' 'console passes {1} MiB'
+limit tests/kernel/init.cpp 'limit_s = ([0-9]+);' 'ends the suite after {1} s'
+limit tests/kernel/init.cpp 'output_limit = ([0-9]+) << 20;' 'more than {1} MiB'
+limit tests/kernel/init.cpp 'flood_tail = ([0-9]+) << 10;' 'its last {1} KiB'
+limit tests/harness.cpp 'limit_ms = emulated \? ([0-9]+)000 : ON_TARGET_KERNEL \? ([0-9]+)000 : ([0-9]+)000;' \
+	'program still running after {3} s ({1} s under an emulator, {2} s on an'
+limit tests/harness.cpp 'close_grace = std::chrono::milliseconds\(emulated \? ([0-9]+)000 : ([0-9]+)\)' \
+	'within {2} ms ({1} s under an emulator)'
