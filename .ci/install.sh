@@ -17,7 +17,10 @@ packages=(cmake g++ clang libc6-dev libgtest-dev groff-base dpkg-dev git clang-t
 architectures=()
 while read -r debian; do
 	target_row "$debian"
-	[[ $t_preset != default ]] || continue
+	if [[ $t_preset == default ]]; then
+		[[ -z $t_kernel ]] || ! in_releases "$t_kernel_in" "$host_release" || packages+=("$t_system_package")
+		continue
+	fi
 	in_releases "$t_compiler" "$host_release" && packages+=("g++-$t_gnu")
 	wanted=false
 	if in_releases "$t_musl_dev" "$host_release"; then packages+=("musl-dev:$debian"); wanted=true; fi

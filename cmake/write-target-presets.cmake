@@ -3,8 +3,8 @@
 # from cmake/targets.txt:
 #   cmake -P cmake/write-target-presets.cmake [OUTPUT]
 # For each target but this machine's own (preset default): its cross
-# build; its build on its own kernel, where it has a kernel-preset; and
-# CI's builds its ci column names.  CI writes it afresh and fails where
+# build; its build on its own kernel, where it has a kernel-preset (this
+# machine's too); and CI's builds its ci column names.  CI writes it afresh and fails where
 # it differs from the committed file.
 include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
 if(NOT DEFINED CMAKE_ARGV3)
@@ -38,6 +38,13 @@ timestamp_targets(targets)
 foreach(debian IN LISTS targets)
   timestamp_target(${debian} t)
   if(t_preset STREQUAL "default")
+    # This machine's own build, on its own kernel.
+    if(t_kernel_preset)
+      set(cache "${kernel_cache}")
+      preset(${t_kernel_preset}
+        "This machine's build, its behaviour suite run on Debian's ${debian} kernel under qemu-system"
+        base FALSE)
+    endif()
     continue()
   endif()
   set(target "\"TIMESTAMP_TARGET\": \"${debian}\"")

@@ -63,7 +63,9 @@ fi
 first=$(sed -n '2p' <<<"$main")
 case $control_flow in
 -fcf-protection) [[ $first =~ endbr(64|32) ]] || fail "main does not begin as a branch target: $first" ;;
--mbranch-protection=*) grep -Eq '\b(paciasp|pacibsp|bti)\b' <<<"$main" || fail "main has no pointer authentication or branch target" ;;
+-mbranch-protection=*) # LLVM's objdump may print the hint each is: paciasp #25, pacibsp #27, bti #34, #36, #38.
+	grep -Eq '\b(paciasp|pacibsp|bti)\b|\bhint[[:space:]]+#(25|27|34|36|38)\b' <<<"$main" ||
+		fail "main has no pointer authentication or branch target" ;;
 esac
 if [[ $libc == musl ]]; then
 	# Nothing to check, rather than a check skipped.
