@@ -18,17 +18,20 @@ architectures=()
 while read -r debian; do
 	target_row "$debian"
 	if [[ $t_preset == default ]]; then
-		[[ -z $t_kernel ]] || ! in_releases "$t_kernel_in" "$host_release" || packages+=("$t_system_package")
+		[[ -z $t_kernel ]] || packages+=("$t_system_package")
 		continue
 	fi
 	in_releases "$t_compiler" "$host_release" && packages+=("g++-$t_gnu")
 	wanted=false
 	if in_releases "$t_musl_dev" "$host_release"; then packages+=("musl-dev:$debian"); wanted=true; fi
 	if [[ -z $t_qemu ]]; then packages+=("libc6:$debian" "libstdc++6:$debian"); wanted=true; fi
-	if [[ -n $t_kernel ]] && in_releases "$t_kernel_in" "$host_release"; then
+	# A kernel this release lacks comes from another's lists, which the
+	# runner keeps of its own: the architecture is added only where this
+	# release has the kernel.
+	if [[ -n $t_kernel ]]; then
 		packages+=("$t_system_package")
 		[[ -z $t_dtb ]] || packages+=(device-tree-compiler)
-		wanted=true
+		! in_releases "$t_kernel_in" "$host_release" || wanted=true
 	fi
 	! $wanted || architectures+=("$debian")
 done < <(targets debian)

@@ -42,6 +42,15 @@ target_row() {
 # Whether the release list LIST (12,13) names RELEASE.
 in_releases() { [[ ,$1, == *,"$2",* ]]; }
 
+# The suite of a Debian release (12: bookworm).
+debian_suite() {
+	case $1 in
+	12) echo bookworm ;;
+	13) echo trixie ;;
+	*) return 1 ;;
+	esac
+}
+
 targets() {
 	local column=$1 filter=${2:-} line name value
 	while read -r line; do
