@@ -189,7 +189,8 @@ changelog=$(gzip -dc "$doc/changelog.gz")
 
 # Debian's own checker: no error and no warning.
 if command -v lintian >/dev/null; then
-	report=$(lintian --fail-on error,warning "$deb" 2>&1) || fail "lintian: $report"
+	# lintian and rpmlint keep their scratch files in the test's folder.
+	report=$(TMPDIR=$work lintian --fail-on error,warning "$deb" 2>&1) || fail "lintian: $report"
 else
 	skip "lintian not found, so the package is not linted"
 fi
@@ -227,7 +228,7 @@ changelog=$(rpm -qp --changelog "$rpm" 2>/dev/null)
 [[ ${changelog%%$'\n'*} == *" - $version-1" ]] ||
 	fail "the RPM's changelog does not begin with version $version"
 if command -v rpmlint >/dev/null; then
-	errors=$(rpmlint "$rpm" 2>&1 | grep ': E: ' | grep -v ': E: no-signature' || true)
+	errors=$(TMPDIR=$work rpmlint "$rpm" 2>&1 | grep ': E: ' | grep -v ': E: no-signature' || true)
 	[[ -z $errors ]] || fail "rpmlint: $errors"
 else
 	skip "rpmlint not found, so the RPM is not linted"
