@@ -12,11 +12,7 @@ source .ci/lib.sh
 # shellcheck source=../root.sh
 source .ci/root.sh
 release=${1:?usage: fresh-root.sh RELEASE}
-case $release in
-12) suite=bookworm ;;
-13) suite=trixie ;;
-*) die "no Debian $release to make a root of" ;;
-esac
+suite=$(debian_suite "$release") || die "no Debian $release to make a root of"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-default/CMakeCache.txt)
 archive=release/timestamp-$version.tar.gz
 unpacked=timestamp-$version
