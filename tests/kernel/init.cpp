@@ -31,7 +31,7 @@ namespace {
 // Far more than the whole suite takes on a loaded machine, and less than
 // tests/kernel/run waits for the machine, so what the command wrote
 // still comes back.
-constexpr int limit_s = 180;
+constexpr int limit_s = 150;
 // Far more than the suite writes, and little enough to cross the emulated
 // console quickly: of a run that wrote more, the last part comes back.
 constexpr off_t output_limit = 4 << 20;
