@@ -10,7 +10,15 @@ export CI_STARTED
 step() { echo; echo "ci: == $* ($(($(date +%s) - CI_STARTED)) s)"; }
 die() { echo "ci: $*" >&2; exit 1; }
 
-readme_test='cmake -B build && cmake --build build && ctest --test-dir build --output-on-failure --no-tests=error'
+# doc_block DOC HEADING: the commands of the first sh block under the
+# section HEADING (## Test) of DOC, a line each.
+doc_block() {
+	awk -v heading="$2" '$0 == heading { on = 1; next } on && /^## / { exit }
+		on && /^```sh$/ { block = 1; next } block && /^```$/ { exit } block' "$1"
+}
+
+# The README's test command, as it stands in its Test section.
+readme_test=$(doc_block "$(dirname "${BASH_SOURCE[0]}")/../README.md" '## Test')
 readme_run='cmake -B build && cmake --build build && ./build/timestamp'
 readme_install='sudo apt install cmake g++ musl-tools libgtest-dev'
 time_line='^(0|-?[1-9][0-9]*)\.(0|[1-9][0-9]{0,8})$'
@@ -59,7 +67,7 @@ build_dir() {
 
 # This machine's Debian release (12), by which the table says what each
 # target has here.
-host_release=$(. /etc/os-release && echo "${VERSION_ID%%.*}")
+host_release=$(debian_release)
 
 # target_links [glibc]: what the build of the target in t_* links here:
 # musl where this release ships it for the target (unless glibc is

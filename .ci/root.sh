@@ -15,7 +15,7 @@
 # archive.
 fresh_root() {
 	local dir=$1 suite=$2 mirror host
-	host=$(. /etc/os-release && echo "$VERSION_CODENAME")
+	host=$(debian_suite "$host_release")
 	mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' | awk -v s="$host" '$2 == s { print $1; exit }')
 	[[ -n $mirror ]] || { echo "ci: apt has no $host archive to make a root from"; return 1; }
 	rm -rf "$dir"

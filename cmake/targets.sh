@@ -42,6 +42,11 @@ target_row() {
 # Whether the release list LIST (12,13) names RELEASE.
 in_releases() { [[ ,$1, == *,"$2",* ]]; }
 
+# This machine's Debian release (12), or nothing off Debian.
+debian_release() {
+	(. /etc/os-release 2>/dev/null && [[ ${ID:-} == debian && -n ${VERSION_ID:-} ]] && echo "${VERSION_ID%%.*}") || true
+}
+
 # The suite of a Debian release (12: bookworm).
 debian_suite() {
 	case $1 in

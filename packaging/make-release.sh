@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 # shellcheck source=../cmake/targets.sh
 source cmake/targets.sh
 die() { echo "make-release: $*" >&2; exit 1; }
-release=$(. /etc/os-release && echo "${VERSION_ID%%.*}")
+release=$(debian_release)
 cached() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
 
 # tested DIR: DIR is a configured build whose last test run passed.

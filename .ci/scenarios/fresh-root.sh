@@ -125,8 +125,7 @@ cross_builds() {
 		user_doc "$root" README.md "$readme_install" &&
 		user_doc "$root" README.md 'sudo apt install file dpkg-dev' || return 1
 	# The section's block of commands, line by line.
-	mapfile -t commands < <(awk '/^## Cross builds/ { on = 1 } on && /^```sh$/ { block = 1; next }
-		block && /^```$/ { exit } block' HACKING.md)
+	mapfile -t commands < <(doc_block HACKING.md '## Cross builds')
 	((${#commands[@]} > 0)) || { echo "ci: HACKING.md's Cross builds section has no commands"; return 1; }
 	for command in "${commands[@]}"; do
 		user_doc "$root" HACKING.md "$command" || return 1

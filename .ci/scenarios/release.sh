@@ -14,10 +14,12 @@ done
 # What the release must hold, from the table: a Debian package for every
 # target, and an archive for each whose musl this Debian release ships.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-default/CMakeCache.txt)
-expected=(SHA256SUMS "timestamp-$version.tar.gz" "timestamp-$version-1.$(uname -m).rpm")
+expected=(SHA256SUMS "timestamp-$version.tar.gz")
 while read -r debian; do
 	target_row "$debian"
 	expected+=("timestamp_${version}_$debian.deb")
+	# The RPM, of this machine's dynamic build.
+	[[ $t_preset != default ]] || expected+=("timestamp-$version-1.$t_rpm.rpm")
 	[[ $(target_links) != "musl static" ]] || expected+=("timestamp-$version-$t_release.tar.gz")
 done < <(targets debian)
 diff -u <(printf '%s\n' "${expected[@]}" | LC_ALL=C sort) <(ls release | LC_ALL=C sort) ||
