@@ -20,6 +20,7 @@
 # Needs cmake/target.cmake's TIMESTAMP_TARGET_MULTIARCH,
 # TIMESTAMP_TARGET_MACHINE and the target's row.
 include(CheckCXXSourceCompiles)
+include(${CMAKE_CURRENT_LIST_DIR}/musl-link.cmake)
 
 if(NOT TIMESTAMP_LIBC MATCHES "^(|musl|system)$")
   message(FATAL_ERROR "TIMESTAMP_LIBC is '${TIMESTAMP_LIBC}': it takes musl, system or nothing.")
@@ -79,6 +80,26 @@ else()
   else()
     set(musl_found FALSE)
   endif()
+  # Installed is not enough where musl is not asked for by name: a musl
+  # of a newer Debian release than the linker's can fail to link (one of
+  # Debian 13's crashes Debian 12's ld), and then the system's C library
+  # is the build the user would have had without it.
+  set(musl_unlinkable "")
+  if(musl_found AND TIMESTAMP_LIBC STREQUAL "" AND NOT TIMESTAMP_STATIC_REQUEST STREQUAL refused)
+    add_library(timestamp_musl_probe INTERFACE IMPORTED)
+    timestamp_link_musl(timestamp_musl_probe ${TIMESTAMP_MUSL_LIBRARY_DIR})
+    set(probe ${PROJECT_BINARY_DIR}/musl-probe.cpp)
+    file(WRITE ${probe} "#include <stdio.h>\nint main() { return puts(\"\"); }\n")
+    try_compile(linked ${PROJECT_BINARY_DIR}/musl-probe SOURCES ${probe}
+      COMPILE_DEFINITIONS -nostdinc -isystem ${TIMESTAMP_MUSL_INCLUDE_DIR}
+      LINK_LIBRARIES timestamp_musl_probe
+      OUTPUT_VARIABLE output)
+    if(NOT linked)
+      string(REGEX MATCH "[^\n]*[Ee]rror[^\n]*" musl_unlinkable "${output}")
+      string(STRIP "${musl_unlinkable}" musl_unlinkable)
+      set(musl_found FALSE)
+    endif()
+  endif()
 endif()
 
 if(musl_is_system_libc)
@@ -103,7 +124,13 @@ if(TIMESTAMP_HOST_DEBIAN_RELEASE AND timestamp_row_FOUND)
     set(musl_shipped FALSE)
   endif()
 endif()
-if(NOT TIMESTAMP_LIBC_NAME STREQUAL musl AND TIMESTAMP_LIBC STREQUAL "" AND
+if(musl_unlinkable)
+  message(WARNING "musl is found for ${TIMESTAMP_TARGET_MULTIARCH} (in "
+    "${TIMESTAMP_MUSL_LIBRARY_DIR}), but a program does not link against it here: "
+    "${musl_unlinkable}. So timestamp links the system's C library instead. Install "
+    "the binutils of musl's own Debian release, or configure with -DTIMESTAMP_LIBC=system "
+    "to choose the system's C library and silence this.")
+elseif(NOT TIMESTAMP_LIBC_NAME STREQUAL musl AND TIMESTAMP_LIBC STREQUAL "" AND
    NOT TIMESTAMP_STATIC_REQUEST STREQUAL refused AND NOT musl_shipped)
   message(STATUS "Debian ${TIMESTAMP_HOST_DEBIAN_RELEASE} ships no musl for "
     "${TIMESTAMP_DEB_ARCHITECTURE}, so timestamp links the system's C library")

@@ -18,6 +18,7 @@
 #   TIMESTAMP_SUPPORT_ARCHIVE the compiler's libgcc.a, linked in with it
 include(CheckLinkerFlag)
 include(${CMAKE_CURRENT_LIST_DIR}/query-compiler.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/musl-link.cmake)
 
 add_library(timestamp_libc_runtime INTERFACE IMPORTED GLOBAL)
 add_library(timestamp_static_pie INTERFACE IMPORTED GLOBAL)
@@ -25,21 +26,8 @@ set_target_properties(timestamp_static_pie PROPERTIES INTERFACE_POSITION_INDEPEN
 target_link_libraries(timestamp_static_pie INTERFACE timestamp_libc_runtime)
 timestamp_compiler_file(TIMESTAMP_SUPPORT_ARCHIVE libgcc.a)
 if(TIMESTAMP_MUSL_BY_HAND)
-  # Spelled out, start files and all, as musl's own musl-gcc does: the
-  # compiler's driver knows only the system's C library, and a static PIE
-  # needs musl's self-relocating rcrt1.o.  The linker's own -pie, since
-  # some drivers quietly turn -static-pie into a dynamic PIE.
-  set(musl_lib_dir ${TIMESTAMP_MUSL_LIBRARY_DIR})
-  timestamp_compiler_file(crtbegin crtbeginS.o)
-  timestamp_compiler_file(crtend crtendS.o)
-  timestamp_compiler_file(libgcc_eh libgcc_eh.a)
-  target_link_options(timestamp_libc_runtime INTERFACE -nostdlib -static
-    LINKER:-pie,--no-dynamic-linker,-z,text ${musl_lib_dir}/rcrt1.o ${musl_lib_dir}/crti.o ${crtbegin})
-  set(group ${musl_lib_dir}/libc.a ${TIMESTAMP_SUPPORT_ARCHIVE} ${libgcc_eh})
-  list(JOIN group "," group)
-  target_link_libraries(timestamp_libc_runtime INTERFACE
-    "$<LINK_GROUP:RESCAN,${group}>" ${crtend} ${musl_lib_dir}/crtn.o)
-  set(TIMESTAMP_LIBC_ARCHIVE ${musl_lib_dir}/libc.a)
+  timestamp_link_musl(timestamp_libc_runtime ${TIMESTAMP_MUSL_LIBRARY_DIR})
+  set(TIMESTAMP_LIBC_ARCHIVE ${TIMESTAMP_MUSL_LIBRARY_DIR}/libc.a)
 else()
   target_link_options(timestamp_libc_runtime INTERFACE -nodefaultlibs)
   target_link_libraries(timestamp_libc_runtime INTERFACE "$<LINK_GROUP:RESCAN,gcc,gcc_eh,c>")

@@ -58,6 +58,20 @@ hidden "$musl_dir" bash -euc '
 	said build-ci/no-musl-asked.log "install musl-tools"' ||
 	{ cat build-ci/no-musl*.log >&2; die "configure without musl went wrong"; }
 
+step "a musl that does not link here: configure builds against glibc, and -DTIMESTAMP_LIBC=musl stops it"
+# As a musl of a newer Debian release than the linker's, which can crash
+# it: its libc.a, here, one that no linker reads.
+rm -rf build-ci/bad-musl build-ci/bad-musl-asked
+hidden "$musl_dir/libc.a" bash -euc '
+	echo "not an archive" >"$0/libc.a"
+	cmake -B build-ci/bad-musl -DTIMESTAMP_TESTS=OFF >build-ci/bad-musl.log 2>&1
+	said build-ci/bad-musl.log "but a program does not link against it here"
+	said build-ci/bad-musl.log "timestamp links glibc, as a static PIE"
+	cmake --build build-ci/bad-musl
+	! cmake -B build-ci/bad-musl-asked -DTIMESTAMP_LIBC=musl >build-ci/bad-musl-asked.log 2>&1
+	said build-ci/bad-musl-asked.log "A static PIE does not link here"' "$musl_dir" ||
+	{ cat build-ci/bad-musl*.log >&2; die "configure with a musl that does not link went wrong"; }
+
 step "no static libstdc++: the static builds still link"
 rm -rf build-ci/no-libstdcxx-a
 hidden "$libstdcxx_a" bash -euc '
