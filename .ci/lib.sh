@@ -72,14 +72,65 @@ host_release=$(debian_release)
 # target_links [glibc]: what the build of the target in t_* links here:
 # musl where this release ships it for the target (unless glibc is
 # asked), else glibc, static where its glibc has the static-PIE start file.
-target_links() {
-	if [[ ${1:-} != glibc ]] && in_releases "$t_musl_dev" "$host_release"; then
+# target_links_in RELEASE [glibc]: the same on Debian RELEASE.
+target_links() { target_links_in "$host_release" "$@"; }
+target_links_in() {
+	if [[ ${2:-} != glibc ]] && in_releases "$t_musl_dev" "$1"; then
 		echo "musl static"
-	elif in_releases "$t_rcrt1" "$host_release"; then
+	elif in_releases "$t_rcrt1" "$1"; then
 		echo "glibc static"
 	else
 		echo "glibc dynamic"
 	fi
+}
+
+# target_needs RELEASE: what the targets' builds need on Debian RELEASE,
+# from the table, in needed_packages and needed_architectures, and what
+# the release lacks, in words, in needed_lacking: for each
+# target it has, its cross compiler; its musl (musl-dev:DEBIAN, a
+# multiarch package); for a target this machine runs as it is, its C and
+# C++ run-time libraries; qemu-user for the others; and what boots its
+# kernel, which the kernel builds fetch from the same architecture's
+# lists with apt-get download when their tests first run.  A kernel the
+# release lacks comes from another's lists, which the runner keeps of its
+# own: the architecture is added only where the release has the kernel.
+target_needs() {
+	local release=$1 debian wanted
+	needed_packages=() needed_architectures=() needed_lacking=()
+	while read -r debian; do
+		target_row "$debian"
+		if [[ $t_preset == default ]]; then
+			[[ -z $t_kernel ]] || needed_packages+=("$t_system_package" cpio xxd)
+			continue
+		fi
+		in_releases "$t_compiler" "$release" ||
+			{ needed_lacking+=("Debian $release has no g++-$t_gnu: no $t_preset build"); continue; }
+		needed_packages+=("g++-$t_gnu")
+		wanted=false
+		if in_releases "$t_musl_dev" "$release"; then
+			needed_packages+=("musl-dev:$debian")
+			wanted=true
+		else
+			needed_lacking+=("Debian $release has no musl for $debian: its build links glibc")
+		fi
+		if [[ -z $t_qemu ]]; then
+			needed_packages+=("libc6:$debian" "libstdc++6:$debian")
+			wanted=true
+		else
+			needed_packages+=(qemu-user-static)
+		fi
+		if [[ -n $t_kernel ]]; then
+			needed_packages+=("$t_system_package" cpio xxd)
+			[[ -z $t_dtb ]] || needed_packages+=(device-tree-compiler)
+			if in_releases "$t_kernel_in" "$release"; then
+				wanted=true
+			else
+				needed_lacking+=("Debian $release has no $t_kernel for $debian: $t_kernel_preset boots Debian ${t_kernel_in##*,}'s")
+			fi
+		fi
+		! $wanted || needed_architectures+=("$debian")
+	done < <(targets debian)
+	mapfile -t needed_packages < <(printf '%s\n' "${needed_packages[@]}" | awk '!seen[$0]++')
 }
 
 # Each skipped test says why on a line of its own (SKIPPED: ...), which

@@ -50,8 +50,10 @@ root_copy() { rm -rf "$2" && cp -a "$1" "$2"; }
 # chrooted process a user namespace, which the release archive's test
 # makes).
 as_user() {
-	local root=$1 folder=$2 command=$3
-	printf 'cd %q\n%s\n' "$folder" "$command" >"$root/home/newuser/.ci-command"
+	local root=$1 folder=$2 command=$3 file status=0
+	# A file of its own, as commands may run side by side in one root.
+	file=.ci-command.$BASHPID
+	printf 'cd %q\n%s\n' "$folder" "$command" >"$root/home/newuser/$file"
 	unshare -m bash -euc '
 		mount --bind "$0" "$0"
 		mount -t proc proc "$0/proc"
@@ -59,7 +61,9 @@ as_user() {
 		cd "$0"
 		pivot_root . mnt
 		umount -l /mnt
-		exec /usr/sbin/runuser -l newuser -c "bash -euo pipefail .ci-command"' "$(realpath "$root")"
+		exec /usr/sbin/runuser -l newuser -c "bash -euo pipefail $1"' "$(realpath "$root")" "$file" || status=$?
+	rm -f "$root/home/newuser/$file"
+	return "$status"
 }
 
 # give_user ROOT: makes all in the user's home the user's.

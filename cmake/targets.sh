@@ -47,6 +47,9 @@ debian_release() {
 	(. /etc/os-release 2>/dev/null && [[ ${ID:-} == debian && -n ${VERSION_ID:-} ]] && echo "${VERSION_ID%%.*}") || true
 }
 
+# The Debian releases the project supports, oldest first.
+debian_releases() { echo 12 13; }
+
 # The suite of a Debian release (12: bookworm).
 debian_suite() {
 	case $1 in

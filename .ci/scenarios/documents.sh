@@ -76,6 +76,43 @@ hacking_table() {
 	done < <(targets debian)
 }
 
+# HACKING.md's table by release: what each target links on each Debian
+# release, and which release's kernel it boots.
+release_table() {
+	local debian release line rule links why newest
+	line='| target |' rule='| --- |'
+	for release in $(debian_releases); do line+=" on Debian $release |" rule+=' --- |'; done
+	printf '%s\n' "$line" "$rule"
+	while read -r debian; do
+		target_row "$debian"
+		line="| $debian |"
+		for release in $(debian_releases); do
+			if [[ $t_preset != default ]] && ! in_releases "$t_compiler" "$release"; then
+				line+=" no cross compiler |"
+				continue
+			fi
+			links=$(target_links_in "$release")
+			why=()
+			if [[ $links != musl* ]]; then
+				if [[ $t_preset == default ]]; then why+=("no $(span musl-tools)"); else why+=("no $(span "musl-dev:$debian")"); fi
+				[[ $links != *dynamic ]] || why+=("no $(span rcrt1.o)")
+			fi
+			links="${links% *}, ${links#* } PIE"
+			((${#why[@]} == 0)) || links+=" ($(IFS=,; echo "${why[*]}" | sed 's/,/, /g'))"
+			if [[ -z $t_kernel ]]; then
+				links+="; no kernel"
+			elif in_releases "$t_kernel_in" "$release"; then
+				links+="; boots Debian $release's kernel"
+			else
+				newest=${t_kernel_in##*,}
+				links+="; boots Debian $newest's kernel (Debian $release has none)"
+			fi
+			line+=" $links |"
+		done
+		echo "$line"
+	done < <(targets debian)
+}
+
 # doc_table DOC: the table in DOC whose first line starts as the
 # generated one's.
 doc_table() {
@@ -83,7 +120,7 @@ doc_table() {
 }
 
 step "the README's and HACKING.md's tables of targets are the table's"
-for pair in README.md:readme_table HACKING.md:hacking_table; do
+for pair in README.md:readme_table HACKING.md:hacking_table HACKING.md:release_table; do
 	document=${pair%%:*} table=${pair#*:}
 	"$table" >"build-ci/$table.md"
 	doc_table "$document" "$(head -1 "build-ci/$table.md")" >"build-ci/$table.found"

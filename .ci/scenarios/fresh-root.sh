@@ -146,6 +146,80 @@ cross_builds() {
 	shows_time "$root.run"
 }
 
+# On a release other than this machine's, whose builds CI's own table
+# makes: every other preset the release can build, the targets' and
+# their kernels', after the packages the table says they need there
+# (target_needs), side by side.  Each must link what the table says of
+# the release; a kernel preset may fail only where the archive does not
+# serve its kernel, and the runner said so with apt's own words.
+every_preset() {
+	local root=$fresh/every-preset preset arch presets=() failed=() not_served=() block
+	scenario_root "$root" &&
+		user_doc "$root" README.md "$readme_install" &&
+		user_doc "$root" README.md 'sudo apt install file dpkg-dev' &&
+		user_doc "$root" README.md 'sudo apt install lintian rpm rpmlint' || return 1
+	target_needs "$release"
+	((${#needed_lacking[@]} == 0)) || printf "ci: $(basename "$root"): %s\n" "${needed_lacking[@]}"
+	for arch in "${needed_architectures[@]}"; do
+		echo "ci: $(basename "$root"): sudo dpkg --add-architecture $arch"
+		as_user "$root" . "sudo dpkg --add-architecture $arch" || return 1
+	done
+	echo "ci: $(basename "$root"): sudo apt update && sudo apt install ${needed_packages[*]}"
+	as_user "$root" . "sudo apt update && sudo apt install ${needed_packages[*]}" >"$root.install" 2>&1 ||
+		{ cat "$root.install"; return 1; }
+	# Not those the cross builds' scenario runs from HACKING.md's block.
+	block=$(printf '\n%s' "$(doc_block HACKING.md '## Cross builds')")$'\n'
+	while read -r debian; do
+		target_row "$debian"
+		[[ $t_preset == default ]] || in_releases "$t_compiler" "$release" || continue
+		for preset in "$t_preset" "$t_kernel_preset"; do
+			[[ -n $preset && $preset != default ]] || continue
+			[[ $block != *$'\n'"cmake --workflow --preset $preset"$'\n'* ]] || continue
+			presets+=("$preset")
+		done
+	done < <(targets debian)
+	for preset in "${presets[@]}"; do
+		while (($(jobs -rp | wc -l) >= $(nproc))); do wait -n || true; done
+		(
+			status=0
+			user_doc "$root" README.md "cmake --workflow --preset $preset" >"$root.$preset.log" 2>&1 || status=$?
+			echo "$status" >"$root.$preset.status"
+		) &
+	done
+	wait
+	for preset in "${presets[@]}"; do
+		cat "$root.$preset.log"
+		if [[ $(cat "$root.$preset.status") != 0 ]]; then
+			if [[ $preset == *-kernel ]] && said "$root.$preset.log" "run: apt-get download" &&
+				said "$root.$preset.log" "404 Not Found"; then
+				not_served+=("$preset")
+			else
+				failed+=("$preset")
+			fi
+			continue
+		fi
+		target_row "$(preset_target "$preset")"
+		local dir=$root/home/newuser/$unpacked/build-$preset
+		[[ $(linked "$dir") == "$(target_links_in "$release")" ]] ||
+			{ echo "ci: $preset links $(linked "$dir") on Debian $release, not $(target_links_in "$release")"; failed+=("$preset"); }
+	done
+	((${#failed[@]} == 0)) || { echo "ci: on Debian $release these presets failed: ${failed[*]}"; return 1; }
+	for preset in "${not_served[@]}"; do
+		echo "ci: $(basename "$root"): not run: $preset: the archive does not serve its kernel (404 Not Found)"
+	done
+	left_nothing "$root"
+}
+
+# The row of the target a preset (PRESET, PRESET-kernel) builds.
+preset_target() {
+	local debian
+	while read -r debian; do
+		target_row "$debian"
+		[[ $1 != "$t_preset" && $1 != "$t_kernel_preset" ]] || { echo "$debian"; return; }
+	done < <(targets debian)
+	return 1
+}
+
 # A Debian maintainer's package from HACKING.md's recipe: debian/rules
 # as it stands there, a minimal control file of the fields it names.
 debian_recipe() {
@@ -200,6 +274,7 @@ debian_recipe() {
 step "the README's and HACKING.md's commands on the fresh Debian $release root, with musl and without, and HACKING.md's Debian recipe"
 scenario_pids=()
 scenarios=(without_musl with_musl cross_builds debian_recipe)
+[[ $release == "$host_release" ]] || scenarios+=(every_preset)
 for scenario in "${scenarios[@]}"; do
 	"$scenario" >"$fresh/$scenario.log" 2>&1 &
 	scenario_pids+=("$!")
@@ -229,8 +304,9 @@ ctest_said() {
 		}
 		here == dir' "$2"
 }
-for pair in without-musl:without_musl with-musl:with_musl cross:cross_builds; do
+for pair in without-musl:without_musl with-musl:with_musl cross:cross_builds every-preset:every_preset; do
 	root=${pair%%:*} scenario=${pair#*:}
+	[[ " ${scenarios[*]} " == *" $scenario "* ]] || continue
 	for log in "$fresh/$root/home/newuser/$unpacked"/build*/Testing/Temporary/LastTest.log; do
 		dir=${log%/Testing/Temporary/LastTest.log}
 		ctest_said "${dir##*/}" "$fresh/$scenario.log" >"$dir.ctest"
