@@ -101,6 +101,8 @@ release_table() {
 			((${#why[@]} == 0)) || links+=" ($(IFS=,; echo "${why[*]}" | sed 's/,/, /g'))"
 			if [[ -z $t_kernel ]]; then
 				links+="; no kernel"
+			elif [[ ,$t_ci, == *,no-glibc-kernel,* && $links == glibc* ]]; then
+				links+="; its kernel preset fails at random"
 			elif in_releases "$t_kernel_in" "$release"; then
 				links+="; boots Debian $release's kernel"
 			else

@@ -175,6 +175,11 @@ every_preset() {
 		for preset in "$t_preset" "$t_kernel_preset"; do
 			[[ -n $preset && $preset != default ]] || continue
 			[[ $block != *$'\n'"cmake --workflow --preset $preset"$'\n'* ]] || continue
+			if [[ $preset == "$t_kernel_preset" && ,$t_ci, == *,no-glibc-kernel,* &&
+				$(target_links_in "$release") == glibc* ]]; then
+				echo "ci: $(basename "$root"): not run: $preset: it links glibc on Debian $release, which fails at random on $debian's kernel"
+				continue
+			fi
 			presets+=("$preset")
 		done
 	done < <(targets debian)
