@@ -276,10 +276,14 @@ debian_recipe() {
 	cat "$root.build"
 }
 
-step "the README's and HACKING.md's commands on the fresh Debian $release root, with musl and without, and HACKING.md's Debian recipe"
-scenario_pids=()
 scenarios=(without_musl with_musl cross_builds debian_recipe)
-[[ $release == "$host_release" ]] || scenarios+=(every_preset)
+also=
+if [[ $release != "$host_release" ]]; then
+	scenarios+=(every_preset)
+	also=", and every other preset"
+fi
+step "the README's and HACKING.md's commands on the fresh Debian $release root, with musl and without, HACKING.md's Debian recipe$also"
+scenario_pids=()
 for scenario in "${scenarios[@]}"; do
 	"$scenario" >"$fresh/$scenario.log" 2>&1 &
 	scenario_pids+=("$!")
