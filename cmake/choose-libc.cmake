@@ -21,6 +21,7 @@
 # TIMESTAMP_TARGET_MACHINE and the target's row.
 include(CheckCXXSourceCompiles)
 include(${CMAKE_CURRENT_LIST_DIR}/musl-link.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/link-probe.cmake)
 
 if(NOT TIMESTAMP_LIBC MATCHES "^(|musl|system)$")
   message(FATAL_ERROR "TIMESTAMP_LIBC is '${TIMESTAMP_LIBC}': it takes musl, system or nothing.")
@@ -86,17 +87,11 @@ else()
   # is the build the user would have had without it.
   set(musl_unlinkable "")
   if(musl_found AND TIMESTAMP_LIBC STREQUAL "" AND NOT TIMESTAMP_STATIC_REQUEST STREQUAL refused)
-    add_library(timestamp_musl_probe INTERFACE IMPORTED)
-    timestamp_link_musl(timestamp_musl_probe ${TIMESTAMP_MUSL_LIBRARY_DIR})
-    set(probe ${PROJECT_BINARY_DIR}/musl-probe.cpp)
-    file(WRITE ${probe} "#include <stdio.h>\nint main() { return puts(\"\"); }\n")
-    try_compile(linked ${PROJECT_BINARY_DIR}/musl-probe SOURCES ${probe}
-      COMPILE_DEFINITIONS -nostdinc -isystem ${TIMESTAMP_MUSL_INCLUDE_DIR}
-      LINK_LIBRARIES timestamp_musl_probe
-      OUTPUT_VARIABLE output)
+    add_library(timestamp_musl_runtime INTERFACE IMPORTED)
+    timestamp_link_musl(timestamp_musl_runtime ${TIMESTAMP_MUSL_LIBRARY_DIR})
+    timestamp_link_probe(linked musl_unlinkable timestamp_musl_runtime
+      -nostdinc -isystem ${TIMESTAMP_MUSL_INCLUDE_DIR})
     if(NOT linked)
-      string(REGEX MATCH "[^\n]*[Ee]rror[^\n]*" musl_unlinkable "${output}")
-      string(STRIP "${musl_unlinkable}" musl_unlinkable)
       set(musl_found FALSE)
     endif()
   endif()

@@ -19,6 +19,7 @@
 include(CheckLinkerFlag)
 include(${CMAKE_CURRENT_LIST_DIR}/query-compiler.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/musl-link.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/link-probe.cmake)
 
 add_library(timestamp_libc_runtime INTERFACE IMPORTED GLOBAL)
 add_library(timestamp_static_pie INTERFACE IMPORTED GLOBAL)
@@ -48,17 +49,11 @@ endif()
 # gives, not the flags it took.
 set(TIMESTAMP_LINKED_STATIC OFF)
 if(NOT TIMESTAMP_STATIC_REQUEST STREQUAL refused)
-  set(probe ${PROJECT_BINARY_DIR}/static-pie-probe.cpp)
-  file(WRITE ${probe} "#include <stdio.h>\nint main() { return puts(\"\"); }\n")
-  try_compile(linked ${PROJECT_BINARY_DIR}/static-pie-probe SOURCES ${probe}
-    COMPILE_DEFINITIONS ${probe_flags}
-    LINK_LIBRARIES timestamp_static_pie
-    COPY_FILE ${PROJECT_BINARY_DIR}/static-pie-probe.bin
-    OUTPUT_VARIABLE output)
+  timestamp_link_probe(linked first timestamp_static_pie ${probe_flags})
   set(why "")
   set(remedy "")
   if(linked)
-    file(STRINGS ${PROJECT_BINARY_DIR}/static-pie-probe.bin interp REGEX "^\\.interp$")
+    file(STRINGS ${PROJECT_BINARY_DIR}/timestamp_static_pie-probe.bin interp REGEX "^\\.interp$")
     if(interp)
       set(why "the compiler made a dynamic program of it, with a program interpreter")
     endif()
@@ -71,8 +66,6 @@ if(NOT TIMESTAMP_STATIC_REQUEST STREQUAL refused)
     elseif(NOT TIMESTAMP_MUSL_BY_HAND AND NOT rcrt1)
       set(why "the C library has no static-PIE start file (rcrt1.o)")
     else()
-      string(REGEX MATCH "[^\n]*[Ee]rror[^\n]*" first "${output}")
-      string(STRIP "${first}" first)
       set(why "the linker said: ${first}")
     endif()
   endif()
