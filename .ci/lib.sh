@@ -84,6 +84,14 @@ target_links_in() {
 	fi
 }
 
+# glibc_kernel_fails_in RELEASE: whether the build of the target in t_*
+# links glibc on Debian RELEASE where the table marks its glibc build as
+# failing at random on its own kernel (no-glibc-kernel): CI runs its
+# kernel preset nowhere there.
+glibc_kernel_fails_in() {
+	[[ ,$t_ci, == *,no-glibc-kernel,* && $(target_links_in "$1") == glibc* ]]
+}
+
 # target_needs RELEASE: what the targets' builds need on Debian RELEASE,
 # from the table, in needed_packages and needed_architectures, and what
 # the release lacks, in words, in needed_lacking: for each

@@ -92,16 +92,15 @@ release_table() {
 				continue
 			fi
 			links=$(target_links_in "$release")
-			why=()
+			why=
 			if [[ $links != musl* ]]; then
-				if [[ $t_preset == default ]]; then why+=("no $(span musl-tools)"); else why+=("no $(span "musl-dev:$debian")"); fi
-				[[ $links != *dynamic ]] || why+=("no $(span rcrt1.o)")
+				if [[ $t_preset == default ]]; then why="no $(span musl-tools)"; else why="no $(span "musl-dev:$debian")"; fi
+				[[ $links != *dynamic ]] || why+=", no $(span rcrt1.o)"
 			fi
-			links="${links% *}, ${links#* } PIE"
-			((${#why[@]} == 0)) || links+=" ($(IFS=,; echo "${why[*]}" | sed 's/,/, /g'))"
+			links="${links% *}, ${links#* } PIE${why:+ ($why)}"
 			if [[ -z $t_kernel ]]; then
 				links+="; no kernel"
-			elif [[ ,$t_ci, == *,no-glibc-kernel,* && $links == glibc* ]]; then
+			elif glibc_kernel_fails_in "$release"; then
 				links+="; its kernel preset fails at random"
 			elif in_releases "$t_kernel_in" "$release"; then
 				links+="; boots Debian $release's kernel"

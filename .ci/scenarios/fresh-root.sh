@@ -175,8 +175,7 @@ every_preset() {
 		for preset in "$t_preset" "$t_kernel_preset"; do
 			[[ -n $preset && $preset != default ]] || continue
 			[[ $block != *$'\n'"cmake --workflow --preset $preset"$'\n'* ]] || continue
-			if [[ $preset == "$t_kernel_preset" && ,$t_ci, == *,no-glibc-kernel,* &&
-				$(target_links_in "$release") == glibc* ]]; then
+			if [[ $preset == "$t_kernel_preset" ]] && glibc_kernel_fails_in "$release"; then
 				echo "ci: $(basename "$root"): not run: $preset: it links glibc on Debian $release, which fails at random on $debian's kernel"
 				continue
 			fi
