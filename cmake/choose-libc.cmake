@@ -89,9 +89,9 @@ else()
   if(musl_found AND TIMESTAMP_LIBC STREQUAL "" AND NOT TIMESTAMP_STATIC_REQUEST STREQUAL refused)
     add_library(timestamp_musl_runtime INTERFACE IMPORTED)
     timestamp_link_musl(timestamp_musl_runtime ${TIMESTAMP_MUSL_LIBRARY_DIR})
-    timestamp_link_probe(linked musl_unlinkable timestamp_musl_runtime
+    timestamp_link_probe(musl_links musl_unlinkable timestamp_musl_runtime
       -nostdinc -isystem ${TIMESTAMP_MUSL_INCLUDE_DIR})
-    if(NOT linked)
+    if(NOT musl_links)
       set(musl_found FALSE)
     endif()
   endif()

@@ -49,10 +49,10 @@ endif()
 # gives, not the flags it took.
 set(TIMESTAMP_LINKED_STATIC OFF)
 if(NOT TIMESTAMP_STATIC_REQUEST STREQUAL refused)
-  timestamp_link_probe(linked first timestamp_static_pie ${probe_flags})
+  timestamp_link_probe(static_links first timestamp_static_pie ${probe_flags})
   set(why "")
   set(remedy "")
-  if(linked)
+  if(static_links)
     file(STRINGS ${PROJECT_BINARY_DIR}/timestamp_static_pie-probe.bin interp REGEX "^\\.interp$")
     if(interp)
       set(why "the compiler made a dynamic program of it, with a program interpreter")
@@ -101,11 +101,12 @@ static int a, b;
 int *volatile table[] = {&a, &b};
 int main() { return printf("%s", "") < 0 || table[0] != &a || table[1] != &b; }
 ]])
-    try_compile(linked ${PROJECT_BINARY_DIR}/relr-probe SOURCES ${probe}
+    try_compile(relr_links ${PROJECT_BINARY_DIR}/relr-probe SOURCES ${probe}
       COMPILE_DEFINITIONS ${probe_flags}
       LINK_LIBRARIES timestamp_static_pie LINK_OPTIONS "LINKER:-z,pack-relative-relocs"
-      COPY_FILE ${PROJECT_BINARY_DIR}/relr-probe.bin)
-    if(linked)
+      COPY_FILE ${PROJECT_BINARY_DIR}/relr-probe.bin
+      NO_CACHE)
+    if(relr_links)
       execute_process(COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${PROJECT_BINARY_DIR}/relr-probe.bin
         RESULT_VARIABLE ran OUTPUT_QUIET ERROR_QUIET)
       if(ran STREQUAL "0")

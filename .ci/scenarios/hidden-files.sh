@@ -65,11 +65,12 @@ rm -rf build-ci/bad-musl build-ci/bad-musl-asked
 hidden "$musl_dir/libc.a" bash -euc '
 	echo "not an archive" >"$0/libc.a"
 	cmake -B build-ci/bad-musl -DTIMESTAMP_TESTS=OFF >build-ci/bad-musl.log 2>&1
-	said build-ci/bad-musl.log "but a program does not link against it here"
+	said build-ci/bad-musl.log "but a program does not link against it here: /usr/bin/ld:$0/libc.a:1: syntax error"
 	said build-ci/bad-musl.log "timestamp links glibc, as a static PIE"
 	cmake --build build-ci/bad-musl
 	! cmake -B build-ci/bad-musl-asked -DTIMESTAMP_LIBC=musl >build-ci/bad-musl-asked.log 2>&1
-	said build-ci/bad-musl-asked.log "A static PIE does not link here"' "$musl_dir" ||
+	said build-ci/bad-musl-asked.log "A static PIE does not link here ($1): the linker said: /usr/bin/ld:$0/libc.a:1: syntax error"' \
+	"$musl_dir" "$(g++ -print-multiarch)" ||
 	{ cat build-ci/bad-musl*.log >&2; die "configure with a musl that does not link went wrong"; }
 
 step "no static libstdc++: the static builds still link"
