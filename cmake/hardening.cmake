@@ -8,8 +8,8 @@
 #   TIMESTAMP_FORTIFIED       a generator expression: 1 where the program
 #                             is fortified at all (the hardening test
 #                             checks it)
-#   TIMESTAMP_CONTROL_FLOW    the control-flow protection flag the build
-#                             adds (-fcf-protection, ...), or empty
+#   TIMESTAMP_CONTROL_FLOW    the control-flow protection flags the build
+#                             adds (-fcf-protection, ...), a list
 include(CheckCXXSourceCompiles)
 include(CheckLinkerFlag)
 
@@ -23,17 +23,26 @@ target_compile_options(timestamp_warnings_and_hardening INTERFACE
 # protection, branch targets and a shadow stack on x86 (CET), pointer
 # authentication and branch targets on 64-bit Arm.  The hardening test
 # reads each in main.
-include(CheckCXXCompilerFlag)
+#
+# A flag counts as taken only where the compiler neither refuses it nor
+# warns of it: clang warns "argument unused during compilation" of
+# another architecture's flag and goes on without it.  So the answer is
+# the same with and without -Werror in the user's flags.
+include(CMakeCheckCompilerFlagCommonPatterns)
+check_compiler_flag_common_patterns(refusals)
+list(APPEND refusals FAIL_REGEX "argument unused during compilation" FAIL_REGEX "unsupported option")
 set(TIMESTAMP_CONTROL_FLOW "")
 foreach(flag IN ITEMS -fstack-clash-protection -fcf-protection -mbranch-protection=standard)
-  string(MAKE_C_IDENTIFIER "TIMESTAMP_COMPILER_TAKES${flag}" takes)
+  string(MAKE_C_IDENTIFIER "TIMESTAMP_CXX_TAKES${flag}" takes)
+  set(CMAKE_REQUIRED_FLAGS ${flag})
   set(CMAKE_REQUIRED_QUIET ON)
-  check_cxx_compiler_flag(${flag} ${takes})
+  check_cxx_source_compiles("int main() { return 0; }" ${takes} ${refusals})
   unset(CMAKE_REQUIRED_QUIET)
+  unset(CMAKE_REQUIRED_FLAGS)
   if(${takes})
     target_compile_options(timestamp_warnings_and_hardening INTERFACE ${flag})
     if(NOT flag STREQUAL "-fstack-clash-protection")
-      set(TIMESTAMP_CONTROL_FLOW ${flag})
+      list(APPEND TIMESTAMP_CONTROL_FLOW ${flag})
     endif()
   endif()
 endforeach()

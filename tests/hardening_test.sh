@@ -8,9 +8,10 @@
 # 64-bit Arm) in main, and, in an optimized build against glibc,
 # _FORTIFY_SOURCE, as far as the compiler can give it.
 #
-# usage: hardening_test.sh PROGRAM STATIC(ON|OFF) FORTIFIED(ON|OFF) CXX LIBC READELF OBJDUMP [CONTROL_FLOW]
+# usage: hardening_test.sh PROGRAM STATIC(ON|OFF) FORTIFIED(ON|OFF) CXX LIBC READELF OBJDUMP [CONTROL_FLOW...]
 set -euo pipefail
-program=$1 static=$2 fortified=$3 cxx=$4 libc=$5 readelf=$6 objdump=$7 control_flow=${8:-}
+program=$1 static=$2 fortified=$3 cxx=$4 libc=$5 readelf=$6 objdump=$7
+shift 7
 for tool in "$readelf" "$objdump"; do
 	if ! command -v "$tool" >/dev/null; then
 		echo "SKIPPED: $tool not found, so the hardening is not checked"
@@ -61,12 +62,15 @@ fi
 # Control-flow protection: main is a branch target (endbr64, endbr32), or
 # signs its return address or marks its entry (paciasp, bti).
 first=$(sed -n '2p' <<<"$main")
-case $control_flow in
--fcf-protection) [[ $first =~ endbr(64|32) ]] || fail "main does not begin as a branch target: $first" ;;
--mbranch-protection=*) # LLVM's objdump may print the hint each is: paciasp #25, pacibsp #27, bti #34, #36, #38.
-	grep -Eq '\b(paciasp|pacibsp|bti)\b|\bhint[[:space:]]+#(25|27|34|36|38)\b' <<<"$main" ||
-		fail "main has no pointer authentication or branch target" ;;
-esac
+for flag in "$@"; do
+	case $flag in
+	-fcf-protection) [[ $first =~ endbr(64|32) ]] || fail "main does not begin as a branch target: $first" ;;
+	-mbranch-protection=*) # LLVM's objdump may print the hint each is: paciasp #25, pacibsp #27, bti #34, #36, #38.
+		grep -Eq '\b(paciasp|pacibsp|bti)\b|\bhint[[:space:]]+#(25|27|34|36|38)\b' <<<"$main" ||
+			fail "main has no pointer authentication or branch target" ;;
+	*) fail "no check for the control-flow protection $flag" ;;
+	esac
+done
 if [[ $libc == musl ]]; then
 	# Nothing to check, rather than a check skipped.
 	echo "musl has no _FORTIFY_SOURCE, so this build is not fortified"
