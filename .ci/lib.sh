@@ -21,6 +21,8 @@ doc_block() {
 readme_test=$(doc_block "$(dirname "${BASH_SOURCE[0]}")/../README.md" '## Test')
 readme_run='cmake -B build && cmake --build build && ./build/timestamp'
 readme_install='sudo apt install cmake g++ musl-tools libgtest-dev'
+# How the README says to build with clang++ instead.
+readme_clang='put `CXX=clang++` before the first `cmake`'
 time_line='^(0|-?[1-9][0-9]*)\.(0|[1-9][0-9]{0,8})$'
 
 trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; echo "${s%"${s##*[![:space:]]}"}"; }
@@ -46,10 +48,17 @@ readme() { doc README.md "$1"; }
 # Whether a log says TEXT, across the lines CMake wraps its messages on.
 said() { (($(tr -s '[:space:]' ' ' <"$1" | grep -cF -- "$2") > 0)); }
 
+# cache_value DIR NAME: the value of NAME in the CMake cache of DIR.
+cache_value() {
+	[[ -f $1/CMakeCache.txt ]] || { echo "ci: $1 has no CMakeCache.txt" >&2; return 1; }
+	sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
+}
+
 # What the configure of DIR chose: "musl static", "glibc dynamic", ...
 linked() {
-	echo "$(sed -n 's/^TIMESTAMP_LIBC_NAME:INTERNAL=//p' "$1/CMakeCache.txt")" \
-		"$(sed -n 's/^TIMESTAMP_LINKAGE:INTERNAL=//p' "$1/CMakeCache.txt")"
+	local libc linkage
+	libc=$(cache_value "$1" TIMESTAMP_LIBC_NAME) && linkage=$(cache_value "$1" TIMESTAMP_LINKAGE) &&
+		echo "$libc $linkage"
 }
 
 # What a configure of DIR chose, and the program's compile and link lines.
@@ -61,6 +70,7 @@ configured() {
 # Where a build of CI's table is made.
 build_dir() {
 	if [[ $1 == test ]]; then echo build
+	elif [[ $1 == test-clang ]]; then echo build-ci/clang/build
 	elif [[ $1 == ci-* ]]; then echo "build-ci/$1"
 	else echo "build-$1"; fi
 }
