@@ -8,7 +8,7 @@
 # the Debian package made there.
 packages=(cmake g++ clang libc6-dev libgtest-dev groff-base dpkg-dev git clang-tidy cppcheck
 	lintian rpm rpmlint hyperfine valgrind strace musl-tools qemu-user-static cpio xxd
-	debootstrap blhc)
+	debootstrap blhc locales)
 target_needs "$host_release"
 packages+=("${needed_packages[@]}")
 architectures=("${needed_architectures[@]}")

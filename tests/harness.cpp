@@ -19,6 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -455,6 +457,39 @@ std::string temporary_folder()
 {
 	const char *tmpdir = std::getenv("TMPDIR");
 	return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : ".";
+}
+
+std::vector<std::string> test_locale_env()
+{
+	std::vector<std::string> env{"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"};
+	if (*TEST_LOCALE_DIR != '\0')
+		env.push_back(std::string("LOCPATH=") + TEST_LOCALE_DIR);
+	return env;
+}
+
+std::optional<std::string> why_the_test_locale_is_missing()
+{
+	if (std::string_view(TIMESTAMP_LIBC) != "glibc")
+		return std::nullopt;
+	std::string why = "no de_DE.UTF-8 locale for this glibc build: ";
+	if (*TEST_LOCALE_MISSING != '\0')
+		return why + TEST_LOCALE_MISSING;
+	// This process's C library is the program's, glibc, for the same
+	// target: what loads here loads there.
+	if (setenv("LOCPATH", TEST_LOCALE_DIR, 1) != 0)
+		return why + "setenv: " + std::strerror(errno);
+	locale_t locale = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
+	int error = errno;
+	(void)unsetenv("LOCPATH");
+	if (locale == nullptr)
+		return why + TEST_LOCALE_DIR + " does not load: " + std::strerror(error);
+	std::string point = nl_langinfo_l(RADIXCHAR, locale);
+	std::string separator = nl_langinfo_l(THOUSEP, locale);
+	freelocale(locale);
+	if (point != "," || separator != ".")
+		return why + "the one in " + TEST_LOCALE_DIR + " has the decimal point '" + point +
+		       "' and the thousands separator '" + separator + "'";
+	return std::nullopt;
 }
 
 std::optional<std::string> why_the_clock_cannot_be_refused()

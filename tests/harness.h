@@ -53,6 +53,17 @@ Result run(const char *program, const Setup &setup = {});
 // tracer, no seccomp), or nothing where it can.
 std::optional<std::string> why_the_clock_cannot_be_refused();
 
+// The variables that give a program the tests' de_DE.UTF-8 locale (a
+// decimal comma, digits grouped by periods): LOCPATH, where the build made
+// it, with LC_ALL and LANG.
+std::vector<std::string> test_locale_env();
+
+// Why the test locale is not there for a glibc program, or nothing where
+// it is or where the program's C library (musl) reads no locale for
+// numbers: checked by loading it, and reading its decimal point and its
+// thousands separator.
+std::optional<std::string> why_the_test_locale_is_missing();
+
 // The time in a time line, if the text is exactly one: the seconds (a
 // minus sign only if negative), a period, the nanoseconds (at most nine
 // digits), a line feed; neither number padded.

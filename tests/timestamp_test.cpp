@@ -102,23 +102,42 @@ INSTANTIATE_TEST_SUITE_P(FakeClock, TimeLines, testing::Values(
 
 // --- Nothing it is given changes it --------------------------------------
 
+// Each case must print exactly what the same clock gives with no input
+// at all: the same seconds, the same nanoseconds, the same bytes.
+constexpr const char *fixed_clock = "FAKE_CLOCK=1797816412 276502590 1";
+
 struct IgnoredInput {
 	const char *name;
 	std::vector<std::string> args;
 	std::vector<std::string> env;
+	bool in_test_locale = false; // with the variables of harness::test_locale_env
 };
 
 class Ignores : public testing::TestWithParam<IgnoredInput> {};
 
 TEST_P(Ignores, ArgumentsAndEnvironment)
 {
-	Result r = run(TIMESTAMP_BIN, {.args = GetParam().args, .env = GetParam().env});
-	EXPECT_EQ(r.status, 0);
+	std::vector<std::string> env = GetParam().env;
+	if (GetParam().in_test_locale) {
+		// Without the locale the program would run in C's, and a
+		// program that groups digits would pass.
+		if (std::optional<std::string> why = harness::why_the_test_locale_is_missing())
+			GTEST_SKIP() << *why;
+		std::vector<std::string> locale = harness::test_locale_env();
+		env.insert(env.end(), locale.begin(), locale.end());
+	}
+	env.emplace_back(fixed_clock);
+	Result plain = run(FAKECLOCK_BIN, {.env = {fixed_clock}});
+	ASSERT_EQ(plain.out, "1797816412.276502590\n");
+	ASSERT_EQ(plain.status, 0);
+
+	Result r = run(FAKECLOCK_BIN, {.args = GetParam().args, .env = env});
+	EXPECT_EQ(r.out, plain.out);
 	EXPECT_EQ(r.err, "");
-	EXPECT_TRUE(parse_time_line(r.out)) << r.out;
+	EXPECT_EQ(r.status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(RealClock, Ignores, testing::Values(
+INSTANTIATE_TEST_SUITE_P(FakeClock, Ignores, testing::Values(
 	IgnoredInput{"Help", {"--help"}, {}},
 	IgnoredInput{"Version", {"--version"}, {}},
 	IgnoredInput{"ShortOptions", {"-h", "-v", "-u", "-n", "5"}, {}},
@@ -126,11 +145,11 @@ INSTANTIATE_TEST_SUITE_P(RealClock, Ignores, testing::Values(
 	IgnoredInput{"DashAndEmpty", {"-", ""}, {}},
 	IgnoredInput{"Format", {"+%s", "%n%n%n"}, {}},
 	IgnoredInput{"ManyOperands", {"a", "b c", "\n", "\xff"}, {}},
-	// A locale with a decimal comma and digit grouping, and a far-off
-	// time zone: the line is still UTC seconds with a period.
-	IgnoredInput{"LocaleAndZone", {},
-	             {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8", "TZ=Pacific/Kiritimati",
-	              "POSIXLY_CORRECT=1"}}),
+	// A far-off time zone: the line is still UTC seconds.
+	IgnoredInput{"Zone", {}, {"TZ=Pacific/Kiritimati", "POSIXLY_CORRECT=1"}},
+	// A locale with a decimal comma and digits grouped by periods: the
+	// period is still a period, and no digit is grouped.
+	IgnoredInput{"Locale", {}, {}, true}),
 	CaseName{});
 
 // --- One write -----------------------------------------------------------
