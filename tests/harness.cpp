@@ -72,11 +72,34 @@ struct Ending {
 	int lost = 0;   // waitpid's errno, where it gave none
 };
 
+// Whether the program `pid` sleeps in a system call that writes, as it
+// does on a full pipe: the kernel's word for its state, and, where the
+// program's system calls are this process's own (not emulated), the
+// call it is in.  (An emulator sleeps only in the guest's calls.)
+bool waits_to_write(pid_t pid)
+{
+	std::string proc = "/proc/" + std::to_string(pid);
+	std::ifstream stat(proc + "/stat");
+	std::string text{std::istreambuf_iterator<char>(stat), {}};
+	std::size_t end = text.rfind(')');
+	if (end == std::string::npos || end + 2 >= text.size() || text[end + 2] != 'S')
+		return false;
+	if constexpr (emulated)
+		return true;
+	std::ifstream syscall(proc + "/syscall");
+	long call = -1;
+	if (!(syscall >> call))
+		return false;
+	return call == SYS_write || call == SYS_writev;
+}
+
 // Reads the program's stdout (if open) and stderr (the pipes' read ends)
-// into `r` until both end, and collects its status, until the deadline.
-// From a pipe in packet mode each read gives what one write gave, at most
-// PIPE_BUF bytes.
-Ending await(pid_t pid, std::array<int, 2> pipes, Result &r, std::chrono::steady_clock::time_point deadline)
+// into `r` until both end, and collects its status, until the deadline;
+// with `hold`, stdout only once the program waits to write, or has
+// exited.  From a pipe in packet mode each read gives what one write
+// gave, at most PIPE_BUF bytes.
+Ending await(pid_t pid, std::array<int, 2> pipes, Result &r, std::chrono::steady_clock::time_point deadline,
+             bool hold)
 {
 	pollfd fds[2] = {{pipes[0], POLLIN, 0}, {pipes[1], POLLIN, 0}};
 	char buf[PIPE_BUF];
@@ -94,6 +117,9 @@ Ending await(pid_t pid, std::array<int, 2> pipes, Result &r, std::chrono::steady
 				until = std::min(deadline, std::chrono::steady_clock::now() + close_grace);
 			}
 		}
+		if (hold && (exited || waits_to_write(pid)))
+			hold = false;
+		fds[0].events = hold ? 0 : POLLIN;
 		bool open = fds[0].fd >= 0 || fds[1].fd >= 0;
 		if (exited && !open) {
 			e.end = lost != 0 ? End::StatusLost : End::Exited;
@@ -111,7 +137,7 @@ Ending await(pid_t pid, std::array<int, 2> pipes, Result &r, std::chrono::steady
 		if (ready < 0 && errno == EINTR)
 			continue;
 		for (pollfd &p : fds) {
-			if (ready <= 0 || p.fd < 0 || p.revents == 0)
+			if (ready <= 0 || p.fd < 0 || p.revents == 0 || (hold && &p == &fds[0]))
 				continue;
 			ssize_t n = read(p.fd, buf, sizeof buf);
 			if (n > 0 && &p == &fds[0])
@@ -298,6 +324,22 @@ Result run(const char *program, const Setup &setup)
 		ADD_FAILURE() << "pipe: " << std::strerror(errno);
 		return {};
 	}
+	// A full pipe: packets until the kernel takes no more, each a slot
+	// of the pipe's own, so that the program's write waits for a slot.
+	// Non-blocking only while filling: the flag is the descriptor's,
+	// which the program shares.
+	std::size_t filler_packets = 0;
+	const std::string filler(PIPE_BUF, '\0');
+	if (setup.out == Stdout::FullPipe) {
+		int flags = fcntl(out[1], F_GETFL);
+		(void)fcntl(out[1], F_SETFL, flags | O_NONBLOCK);
+		while (write(out[1], filler.data(), filler.size()) == static_cast<ssize_t>(filler.size()))
+			++filler_packets;
+		if (errno != EAGAIN || filler_packets == 0 || fcntl(out[1], F_SETFL, flags) != 0) {
+			ADD_FAILURE() << "the pipe could not be filled: " << std::strerror(errno);
+			return {};
+		}
+	}
 	bool no_reader = setup.out == Stdout::NoReader ||
 	                 setup.out == Stdout::NoReaderIgnored;
 	if (no_reader) {
@@ -322,6 +364,7 @@ Result run(const char *program, const Setup &setup)
 		place(open("/dev/null", O_RDONLY | O_CLOEXEC), 0);
 		switch (setup.out) {
 		case Stdout::Pipe:
+		case Stdout::FullPipe:
 		case Stdout::NoReader:
 		case Stdout::NoReaderIgnored:
 			place(out[1], 1);
@@ -378,7 +421,17 @@ Result run(const char *program, const Setup &setup)
 
 	Result r;
 	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-	Ending ending = await(pid, {out[0], err[0]}, r, deadline);
+	Ending ending = await(pid, {out[0], err[0]}, r, deadline, setup.out == Stdout::FullPipe);
+	// What filled the pipe comes first, as it was written.
+	if (filler_packets > 0) {
+		std::size_t ahead = 0;
+		while (ahead < filler_packets && ahead < r.writes.size() && r.writes[ahead] == filler)
+			++ahead;
+		if (ahead != filler_packets)
+			ADD_FAILURE() << "of the " << filler_packets << " packets that filled the pipe, " << ahead
+			              << " came back first";
+		r.writes.erase(r.writes.begin(), r.writes.begin() + static_cast<std::ptrdiff_t>(ahead));
+	}
 	End end = ending.end;
 	int status = ending.status;
 	int lost = ending.lost;

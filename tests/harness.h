@@ -16,6 +16,9 @@ namespace harness {
 
 enum class Stdout {
 	Pipe,             // captured, one packet per write(2)
+	FullPipe,         // the same, but full when the program starts: the
+	                  // harness reads it only once the program waits in
+	                  // its write, or has ended
 	DevFull,          // every write fails with ENOSPC
 	Closed,           // descriptor 1 not open
 	ReadOnly,         // open, but not for writing

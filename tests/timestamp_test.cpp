@@ -154,12 +154,29 @@ INSTANTIATE_TEST_SUITE_P(FakeClock, Ignores, testing::Values(
 
 // --- One write -----------------------------------------------------------
 
-TEST(RealClock, TheLineLeavesInOneWrite)
+// On each kind of output it may meet: a pipe, and a pipe too full to
+// take the line at once, where the write must wait for room (a program
+// that made its output non-blocking would fail with EAGAIN).
+struct Output {
+	const char *name;
+	Stdout out;
+};
+
+class OneWrite : public testing::TestWithParam<Output> {};
+
+TEST_P(OneWrite, TheLineLeavesInOneWrite)
 {
-	Result r = run(TIMESTAMP_BIN);
+	Result r = run(TIMESTAMP_BIN, {.out = GetParam().out});
+	EXPECT_EQ(r.err, "");
+	EXPECT_EQ(r.status, 0);
 	ASSERT_EQ(r.writes.size(), 1U) << testing::PrintToString(r.writes);
 	EXPECT_TRUE(parse_time_line(r.writes[0])) << r.writes[0];
 }
+
+INSTANTIATE_TEST_SUITE_P(RealClock, OneWrite, testing::Values(
+	Output{"Pipe", Stdout::Pipe},
+	Output{"FullPipe", Stdout::FullPipe}),
+	CaseName{});
 
 // Without a heap, stdio would write the line piece by piece, and runs
 // writing into one pipe or log would interleave.  It must leave in one
