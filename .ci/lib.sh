@@ -115,7 +115,8 @@ glibc_kernel_fails_in() {
 target_needs() {
 	local release=$1 debian wanted
 	needed_packages=() needed_architectures=() needed_lacking=()
-	while read -r debian; do
+	targets_into debians debian
+	for debian in "${debians[@]}"; do
 		target_row "$debian"
 		if [[ $t_preset == default ]]; then
 			[[ -z $t_kernel ]] || needed_packages+=("$t_system_package" cpio xxd)
@@ -147,8 +148,76 @@ target_needs() {
 			fi
 		fi
 		! $wanted || needed_architectures+=("$debian")
-	done < <(targets debian)
+	done
 	mapfile -t needed_packages < <(printf '%s\n' "${needed_packages[@]}" | awk '!seen[$0]++')
+}
+
+# list_builds: writes CI's table of builds to build-ci/builds, a line
+# each, "NAME | LINKS", and what this machine cannot build, with why, to
+# build-ci/not-built.  Each build is a workflow preset (configure, build,
+# test), but for "test" and "test-clang", the README's test command as it
+# stands, as a user runs it with g++ and with clang++.  LINKS: what its
+# configure must choose.  This machine's own builds first; then, for each
+# target of the table, its preset, its preset on its own kernel and CI's
+# builds of its ci column, which link as the table says of this Debian
+# release.  The presets not named ci-* are the users' own: the documents
+# name each.
+list_builds() {
+	local builds debian debians
+	mkdir -p build-ci
+	: >build-ci/not-built
+	builds=(
+		"test             | musl static"
+		"test-clang       | musl static"
+		"default          | musl static"
+		"dynamic          | glibc dynamic"
+		"dev              | musl static"
+		"sanitize         | glibc dynamic"
+		"ci-clang         | musl static"
+		"ci-debian        | musl static"
+		"ci-glibc         | glibc static"
+		"ci-clang-glibc   | glibc static"
+		"ci-fortify-3     | glibc static"
+		"ci-debian-glibc  | glibc static"
+	)
+	# The kernel preset of the target in t_*, where it has one.  (A kernel
+	# this release lacks comes from the newest that has it.)
+	kernel_build() {
+		[[ -n $t_kernel_preset ]] || return 0
+		if glibc_kernel_fails_in "$host_release"; then
+			echo "$t_kernel_preset | it links glibc here, which fails at random on $t_debian's kernel" >>build-ci/not-built
+		else
+			builds+=("$t_kernel_preset | $(target_links)")
+		fi
+	}
+	targets_into debians debian
+	for debian in "${debians[@]}"; do
+		target_row "$debian"
+		if [[ $t_preset == default ]]; then
+			# This machine's builds are above; its kernel's, here.
+			kernel_build
+			continue
+		fi
+		if ! in_releases "$t_compiler" "$host_release"; then
+			echo "$t_preset | Debian $host_release has no g++-$t_gnu" >>build-ci/not-built
+			continue
+		fi
+		builds+=("$t_preset | $(target_links)")
+		kernel_build
+		[[ ,$t_ci, != *,glibc,* ]] || builds+=("ci-$t_preset-glibc | $(target_links glibc)")
+		[[ ,$t_ci, != *,glibc-kernel,* ]] || builds+=("ci-$t_preset-glibc-kernel | $(target_links glibc)")
+		[[ ,$t_ci, != *,clang,* ]] || builds+=("ci-clang-$t_preset | musl static")
+	done
+	printf '%s\n' "${builds[@]}" >build-ci/builds
+}
+
+# needs FILE...: fails where a file the scenario reads is missing or
+# empty, as it is before .ci/run has made the builds.
+needs() {
+	local file
+	for file; do
+		[[ -s $file ]] || die "$file is missing or empty: this scenario reads what .ci/run's builds made (HACKING.md: CI)"
+	done
 }
 
 # Each skipped test says why on a line of its own (SKIPPED: ...), which
@@ -176,11 +245,12 @@ emulated_build() {
 	local name=${1##*/} debian
 	name=${name#build-}
 	[[ $name != *-kernel ]] || return 1
-	while read -r debian; do
+	targets_into debians debian
+	for debian in "${debians[@]}"; do
 		target_row "$debian"
 		[[ -n $t_qemu ]] || continue
 		[[ $name != "$t_preset" && $name != "ci-$t_preset-glibc" && $name != "ci-clang-$t_preset" ]] || return 0
-	done < <(targets debian)
+	done
 	return 1
 }
 
@@ -211,15 +281,21 @@ excuse_holds() {
 # in DIR's LastTest.log says no reason.
 audit_skips() {
 	local name=$1 dir=$2 log=$3 root=${4:-} last=$2/Testing/Temporary/LastTest.log line test bad=()
-	[[ -f $last ]] || die "$name has no test log"
+	local skipped counted
+	[[ -s $last ]] || die "$name has no test log ($last)"
+	[[ -s $log ]] || die "$name has no log of its ctest run ($log)"
+	# (grep finding nothing is 1; anything else, a failure.)
+	skipped=$(grep -h '^SKIPPED: ' "$last" | LC_ALL=C sort -u) || (($? == 1)) || die "$last could not be read"
+	counted=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$log" | LC_ALL=C sort -u)
 	while read -r line; do
+		[[ -n $line ]] || continue
 		echo "ci: $name: $line" | tee -a "$skips_file"
 		excuse_holds "$line" "$dir" "$root" || bad+=("$name: $line (not true of this build)")
-	done < <(grep -h '^SKIPPED: ' "$last" | LC_ALL=C sort -u)
+	done <<<"$skipped"
 	while read -r test; do
 		[[ -n $test ]] || continue
 		[[ $'\n'$(test_block "$test" "$last") == *$'\n'"SKIPPED: "* ]] ||
 			bad+=("$name: $test was skipped, and said no reason")
-	done < <(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$log" | LC_ALL=C sort -u)
+	done <<<"$counted"
 	((${#bad[@]} == 0)) || die "skips that nothing excuses:$(printf '\n  %s' "${bad[@]}")"
 }

@@ -10,6 +10,12 @@
 #   targets COLUMN [FILTER]   prints COLUMN of every row (that has
 #                             FILTER's column, such as kernel_preset, set;
 #                             or, as musl_dev=12, names release 12 in it)
+#   targets_into ARRAY COLUMN [FILTER]
+#                             the same, into ARRAY
+#
+# Each fails where the table is missing or has no row, which a loop
+# reading from <(targets ...) would take for a table of no targets: loop
+# over targets_into's array instead.
 #
 # As a command: cmake/targets.sh COLUMN [FILTER] runs targets.
 targets_table=$(dirname "${BASH_SOURCE[0]}")/targets.txt
@@ -17,7 +23,12 @@ targets_columns=(debian preset gnu processor release rpm qemu musl audit
 	compiler musl_dev rcrt1 kernel_in kernel_preset kernel system_package system
 	machine cpu memory console image dtb dtb_edits ci what)
 
-targets_rows() { grep -v -e '^#' -e '^[[:space:]]*$' "$targets_table"; }
+targets_rows() {
+	local rows
+	rows=$(grep -v -e '^#' -e '^[[:space:]]*$' "$targets_table") && [[ -n $rows ]] ||
+		{ echo "targets: $targets_table is missing or has no row" >&2; return 1; }
+	echo "$rows"
+}
 
 # Sets t_COLUMN from one row on standard input.
 target_read() {
@@ -31,8 +42,9 @@ target_read() {
 }
 
 target_row() {
-	local line
-	line=$(targets_rows | awk -v d="$1" '$1 == d') && [[ -n $line ]] || {
+	local rows line
+	rows=$(targets_rows) || return 1
+	line=$(awk -v d="$1" '$1 == d' <<<"$rows") && [[ -n $line ]] || {
 		echo "targets: $targets_table has no row for $1" >&2
 		return 1
 	}
@@ -60,7 +72,8 @@ debian_suite() {
 }
 
 targets() {
-	local column=$1 filter=${2:-} line name value
+	local column=$1 filter=${2:-} rows line name value
+	rows=$(targets_rows) || return 1
 	while read -r line; do
 		target_read <<<"$line"
 		if [[ $filter == *=* ]]; then
@@ -72,7 +85,15 @@ targets() {
 		fi
 		name=t_$column
 		[[ -z ${!name} ]] || echo "${!name}"
-	done < <(targets_rows)
+	done <<<"$rows"
+}
+
+targets_into() {
+	local -n targets_array=$1
+	local found
+	found=$(targets "${@:2}") || return 1
+	targets_array=()
+	[[ -z $found ]] || mapfile -t targets_array <<<"$found"
 }
 
 if [[ ${BASH_SOURCE[0]} == "$0" ]]; then

@@ -28,7 +28,8 @@ tested build-default
 tested build-dynamic
 version=$(cached build-default CMAKE_PROJECT_VERSION)
 files=() lacking=()
-while read -r debian; do
+targets_into debians debian
+for debian in "${debians[@]}"; do
 	target_row "$debian"
 	dir=build-$t_preset
 	tested "$dir"
@@ -43,7 +44,7 @@ while read -r debian; do
 	else
 		lacking+=("$debian: no release archive, as Debian $release has no musl for it")
 	fi
-done < <(targets debian)
+done
 (cd build-dynamic && cpack -G RPM >/dev/null) || die "cpack -G RPM failed in build-dynamic"
 cmake --build build-default --target package_source >/dev/null || die "the source archive failed"
 files+=(build-dynamic/timestamp-"$version"-1.*.rpm "build-default/timestamp-$version.tar.gz")

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# clang-tidy and cppcheck.
+# clang-tidy and cppcheck.  Needs the sanitize preset's build (made by
+# .ci/run), for its compile commands.
 set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
+needs build-sanitize/compile_commands.json
 
 step "clang-tidy and cppcheck, on the sanitized build's compile commands"
 sources=(src/*.cpp tests/*.cpp bench/*.cpp)

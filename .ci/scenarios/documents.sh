@@ -17,6 +17,7 @@ diff -u cmake/presets/targets.json build-ci/targets.json ||
 	die "cmake/presets/targets.json is not what the table gives: cmake -P cmake/write-target-presets.cmake"
 
 step "every workflow preset is in CI's table, and the users' are in the documents"
+list_builds
 # (A preset this Debian release cannot build is said, with why.)
 while IFS='|' read -r preset why; do echo "ci: not built here: $(trim "$preset"):$why"; done <build-ci/not-built
 # Where each preset not CI's own is named: the development presets in
@@ -38,7 +39,8 @@ readme_table() {
 	echo '| target | build | its program under qemu-user | on its own kernel |'
 	echo '| --- | --- | --- | --- |'
 	local debian run kernel
-	while read -r debian; do
+	targets_into debians debian
+	for debian in "${debians[@]}"; do
 		target_row "$debian"
 		if [[ -n $t_qemu ]]; then
 			run=$(span "qemu-$t_qemu-static -L /usr/$t_gnu build-$t_preset/timestamp")
@@ -48,7 +50,7 @@ readme_table() {
 		kernel=none
 		[[ -z $t_kernel_preset ]] || kernel="$(span "cmake --workflow --preset $t_kernel_preset") ($(releases "$t_kernel_in"))"
 		echo "| $debian: $t_what | $(span "cmake --workflow --preset $t_preset") | $run | $kernel |"
-	done < <(targets debian)
+	done
 }
 
 # HACKING.md's table: what a maintainer needs of each target.
@@ -56,7 +58,8 @@ hacking_table() {
 	echo '| target | cross compiler | musl | glibc static-PIE start file | kernel | qemu-system | console | seccomp |'
 	echo '| --- | --- | --- | --- | --- | --- | --- | --- |'
 	local debian compiler musl kernel machine
-	while read -r debian; do
+	targets_into debians debian
+	for debian in "${debians[@]}"; do
 		target_row "$debian"
 		if [[ $t_preset == default ]]; then
 			compiler="none: this machine's"
@@ -73,7 +76,7 @@ hacking_table() {
 			[[ -z $t_dtb ]] || machine+=", $(span "$t_dtb") edited"
 		fi
 		echo "| $debian | $compiler | $musl | $(releases "$t_rcrt1") | $kernel | $machine | ${t_console:-none} | $(span "$t_audit") |"
-	done < <(targets debian)
+	done
 }
 
 # HACKING.md's table by release: what each target links on each Debian
@@ -83,7 +86,8 @@ release_table() {
 	line='| target |' rule='| --- |'
 	for release in $(debian_releases); do line+=" on Debian $release |" rule+=' --- |'; done
 	printf '%s\n' "$line" "$rule"
-	while read -r debian; do
+	targets_into debians debian
+	for debian in "${debians[@]}"; do
 		target_row "$debian"
 		line="| $debian |"
 		for release in $(debian_releases); do
@@ -111,7 +115,7 @@ release_table() {
 			line+=" $links |"
 		done
 		echo "$line"
-	done < <(targets debian)
+	done
 }
 
 # doc_table DOC: the table in DOC whose first line starts as the
@@ -130,18 +134,20 @@ for pair in README.md:readme_table HACKING.md:hacking_table HACKING.md:release_t
 done
 
 step "the README's kernel packages are the table's"
-mapfile -t kernel_packages < <(targets system_package kernel | awk '!seen[$0]++')
+targets_into kernel_packages system_package kernel
+mapfile -t kernel_packages < <(printf '%s\n' "${kernel_packages[@]}" | awk '!seen[$0]++')
 dtb=$(targets dtb)
 kernel_install="sudo apt install ${kernel_packages[*]} cpio xxd${dtb:+ device-tree-compiler}"
 in_doc README.md "$kernel_install" || die "the README does not say: $kernel_install"
 
 step "no file but the table, its presets, the documents and the changelogs names a target"
 names=()
-while read -r debian; do
+targets_into debians debian
+for debian in "${debians[@]}"; do
 	target_row "$debian"
 	names+=("$debian" "$t_gnu" "$t_release" "$t_kernel_preset" "$t_musl")
 	[[ $t_preset == default ]] || names+=("$t_preset")
-done < <(targets debian)
+done
 mapfile -t names < <(printf '%s\n' "${names[@]}" | awk 'NF && !seen[$0]++')
 found=$(git grep -n -w -F "${names[@]/#/-e}" -- . ':!*.md' ':!packaging/changelog' ':!packaging/rpm-changelog' \
 	':!cmake/targets.txt' ':!cmake/presets/targets.json' || true)

@@ -3,7 +3,7 @@
 # The documents' commands as a new user and a distribution's packager
 # meet them: on a fresh Debian of the release given (12, 13) with only
 # the packages the documents name, from the release's source archive, as
-# a user who is not root.
+# a user who is not root.  Needs the release scenario's source archive.
 #
 # usage: .ci/scenarios/fresh-root.sh RELEASE
 set -euo pipefail
@@ -13,8 +13,10 @@ source .ci/lib.sh
 source .ci/root.sh
 release=${1:?usage: fresh-root.sh RELEASE}
 suite=$(debian_suite "$release") || die "no Debian $release to make a root of"
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-default/CMakeCache.txt)
+needs build-default/CMakeCache.txt
+version=$(cache_value build-default CMAKE_PROJECT_VERSION)
 archive=release/timestamp-$version.tar.gz
+needs "$archive"
 unpacked=timestamp-$version
 fresh=build-ci/fresh-$release
 deb_arch=$(dpkg --print-architecture)
@@ -133,13 +135,14 @@ cross_builds() {
 	# Then the README's qemu-user run command of a target the block built.
 	local block
 	block=$(printf '\n%s' "${commands[@]}")$'\n'
-	while read -r debian; do
+	targets_into debians debian
+	for debian in "${debians[@]}"; do
 		target_row "$debian"
 		if [[ -n $t_qemu && $block == *$'\n'"cmake --workflow --preset $t_preset"$'\n'* ]]; then
 			run="qemu-$t_qemu-static -L /usr/$t_gnu build-$t_preset/timestamp"
 			break
 		fi
-	done < <(targets debian)
+	done
 	[[ -n $run ]] || { echo "ci: HACKING.md's Cross builds block builds no target that runs under qemu-user"; return 1; }
 	user_doc "$root" README.md "$run" >"$root.run" 2>&1 &&
 		left_nothing "$root" || { cat "$root.run" 2>/dev/null; return 1; }
@@ -169,7 +172,8 @@ every_preset() {
 		{ cat "$root.install"; return 1; }
 	# Not those the cross builds' scenario runs from HACKING.md's block.
 	block=$(printf '\n%s' "$(doc_block HACKING.md '## Cross builds')")$'\n'
-	while read -r debian; do
+	targets_into debians debian
+	for debian in "${debians[@]}"; do
 		target_row "$debian"
 		[[ $t_preset == default ]] || in_releases "$t_compiler" "$release" || continue
 		for preset in "$t_preset" "$t_kernel_preset"; do
@@ -181,7 +185,7 @@ every_preset() {
 			fi
 			presets+=("$preset")
 		done
-	done < <(targets debian)
+	done
 	for preset in "${presets[@]}"; do
 		while (($(jobs -rp | wc -l) >= $(nproc))); do wait -n || true; done
 		(
@@ -217,10 +221,11 @@ every_preset() {
 # The row of the target a preset (PRESET, PRESET-kernel) builds.
 preset_target() {
 	local debian
-	while read -r debian; do
+	targets_into debians debian
+	for debian in "${debians[@]}"; do
 		target_row "$debian"
 		[[ $1 != "$t_preset" && $1 != "$t_kernel_preset" ]] || { echo "$debian"; return; }
-	done < <(targets debian)
+	done
 	return 1
 }
 

@@ -104,10 +104,11 @@ said build-ci/no-gtest.log "install libgtest-dev" ||
 
 step "a folder whose configure failed for want of the cross compiler heals once it is there"
 # The first cross target of the table that the host cannot run itself.
-while read -r debian; do
+targets_into debians debian
+for debian in "${debians[@]}"; do
 	target_row "$debian"
 	[[ $t_preset == default || -z $t_qemu ]] || break
-done < <(targets debian)
+done
 cross=(--toolchain cmake/toolchains/debian-cross.cmake "-DTIMESTAMP_TARGET=$t_debian")
 rm -rf build-ci/heal
 mkdir -p build-ci/heal

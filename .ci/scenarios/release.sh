@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# RELEASING.md's release commands, and lintian on every package.
+# RELEASING.md's release commands, and lintian on every package.  Needs
+# .ci/run's builds, which the release is cut from.
 set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
+needs build-default/CMakeCache.txt
 
 step "RELEASING.md's release commands"
 doc RELEASING.md 'packaging/make-release.sh'
@@ -13,15 +15,16 @@ for deb in release/timestamp_*.deb; do
 done
 # What the release must hold, from the table: a Debian package for every
 # target, and an archive for each whose musl this Debian release ships.
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-default/CMakeCache.txt)
+version=$(cache_value build-default CMAKE_PROJECT_VERSION)
 expected=(SHA256SUMS "timestamp-$version.tar.gz")
-while read -r debian; do
+targets_into debians debian
+for debian in "${debians[@]}"; do
 	target_row "$debian"
 	expected+=("timestamp_${version}_$debian.deb")
 	# The RPM, of this machine's dynamic build.
 	[[ $t_preset != default ]] || expected+=("timestamp-$version-1.$t_rpm.rpm")
 	[[ $(target_links) != "musl static" ]] || expected+=("timestamp-$version-$t_release.tar.gz")
-done < <(targets debian)
+done
 diff -u <(printf '%s\n' "${expected[@]}" | LC_ALL=C sort) <(ls release | LC_ALL=C sort) ||
 	die "release/ does not hold what the table gives"
 echo "ci: release/ holds the ${#expected[@]} files the table gives"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Two builds of this commit give the same bytes.
+# Two builds of this commit give the same bytes.  Needs the release
+# scenario's release/, every file of which it makes twice.
 set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
+needs release/SHA256SUMS
 
 # Two builds of this commit from two folders, seconds apart, under two
 # umasks, with nothing set by the builder: the same release files, bit
@@ -14,11 +16,12 @@ step "reproducible release files, for every target"
 rm -rf build-ci/reproducible
 # flavour NAME OPTIONS...: what a flavour is configured with.
 flavours=("musl" "glibc -DTIMESTAMP_LIBC=system" "dynamic -DTIMESTAMP_STATIC=OFF")
-while read -r debian; do
+targets_into debians debian
+for debian in "${debians[@]}"; do
 	target_row "$debian"
 	[[ $t_preset == default ]] ||
 		flavours+=("$t_preset --toolchain cmake/toolchains/debian-cross.cmake -DTIMESTAMP_TARGET=$debian")
-done < <(targets debian)
+done
 
 # make FLAVOUR ROUND: one build, and its release files.
 make_files() {

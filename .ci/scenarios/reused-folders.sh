@@ -27,11 +27,12 @@ same_build() {
 # The cross target where the choice matters most: musl as a static PIE,
 # or, as its glibc has no static-PIE start file, glibc as a dynamic one.
 cross=
-while read -r debian; do
+targets_into debians debian
+for debian in "${debians[@]}"; do
 	target_row "$debian"
 	[[ $t_preset == default || -z $t_qemu || $(target_links) != "musl static" ||
 		$(target_links glibc) != "glibc dynamic" ]] || { cross=$debian; break; }
-done < <(targets debian)
+done
 [[ -n $cross ]] || die "the table has no cross target with musl whose glibc builds a dynamic PIE"
 mkdir -p build-ci/same
 same_pids=()

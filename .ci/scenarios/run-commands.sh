@@ -8,7 +8,8 @@ source .ci/lib.sh
 
 step "the README's run commands"
 readme "$readme_run"
-while read -r debian; do
+targets_into debians debian
+for debian in "${debians[@]}"; do
 	target_row "$debian"
 	if [[ -n $t_qemu ]]; then
 		readme "qemu-$t_qemu-static -L /usr/$t_gnu build-$t_preset/timestamp"
@@ -18,4 +19,4 @@ while read -r debian; do
 			die "build-$t_preset/timestamp printed: $line"
 		echo "ci: build-$t_preset/timestamp: $line"
 	fi
-done < <(targets debian)
+done

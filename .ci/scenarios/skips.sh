@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # What each build of CI's table skipped, and why: a skip nothing excuses
-# fails the run.
+# fails the run.  Needs .ci/run's builds: their table, folders and logs.
 set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
+needs build-ci/builds
 
 step "what each build skipped, and why"
 while IFS='|' read -r name _; do

@@ -31,10 +31,11 @@ same_choices() {
 }
 # The cross target that CI also builds with clang++ by its target alone.
 cross=
-while read -r debian; do
+targets_into debians debian
+for debian in "${debians[@]}"; do
 	target_row "$debian"
 	[[ ,$t_ci, != *,clang,* ]] || { cross=$debian; break; }
-done < <(targets debian)
+done
 [[ -n $cross ]] || die "the table has no target that CI builds with clang++"
 target_row "$cross"
 mkdir -p build-ci/werror
