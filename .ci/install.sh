@@ -1,4 +1,6 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash disable=SC2154 # host_release, may_install and target_needs's
+# arrays: from lib.sh and .ci/run, which source this file after lib.sh.
 # Sourced by .ci/run: installs what the builds and the scenarios need, with
 # may_install set; otherwise lists what is missing and stops.
 #
@@ -7,7 +9,7 @@
 # fresh root the documents are tried in, and blhc reads the build log of
 # the Debian package made there.
 packages=(cmake g++ clang libc6-dev libgtest-dev groff-base dpkg-dev git clang-tidy cppcheck
-	lintian rpm rpmlint hyperfine valgrind strace musl-tools qemu-user-static cpio xxd
+	shellcheck lintian rpm rpmlint hyperfine valgrind strace musl-tools qemu-user-static cpio xxd
 	debootstrap blhc locales)
 target_needs "$host_release"
 packages+=("${needed_packages[@]}")

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash
 # Sourced by .ci/run and by each of its scenarios (.ci/scenarios/NAME.sh),
 # which run in the clean clone under build-ci/source: what they share.
 # shellcheck source=../cmake/targets.sh
@@ -17,13 +18,18 @@ doc_block() {
 		on && /^```sh$/ { block = 1; next } block && /^```$/ { exit } block' "$1"
 }
 
-# The README's test command, as it stands in its Test section.
-readme_test=$(doc_block "$(dirname "${BASH_SOURCE[0]}")/../README.md" '## Test')
-readme_run='cmake -B build && cmake --build build && ./build/timestamp'
-readme_install='sudo apt install cmake g++ musl-tools libgtest-dev locales'
-# How the README says to build with clang++ instead.
-readme_clang='put `CXX=clang++` before the first `cmake`'
-time_line='^(0|-?[1-9][0-9]*)\.(0|[1-9][0-9]{0,8})$'
+# What the scripts that source this file read of the documents, and the
+# pattern of a time line (a block, for the one directive).
+# shellcheck disable=SC2034
+{
+	# The README's test command, as it stands in its Test section.
+	readme_test=$(doc_block "$(dirname "${BASH_SOURCE[0]}")/../README.md" '## Test')
+	readme_run='cmake -B build && cmake --build build && ./build/timestamp'
+	readme_install='sudo apt install cmake g++ musl-tools libgtest-dev locales'
+	# How the README says to build with clang++ instead.
+	readme_clang='put `CXX=clang++` before the first `cmake`'
+	time_line='^(0|-?[1-9][0-9]*)\.(0|[1-9][0-9]{0,8})$'
+}
 
 trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; echo "${s%"${s##*[![:space:]]}"}"; }
 
@@ -79,27 +85,27 @@ build_dir() {
 # target has here.
 host_release=$(debian_release)
 
-# target_links [glibc]: what the build of the target in t_* links here:
+# target_links [glibc]: what the build of the target in t links here:
 # musl where this release ships it for the target (unless glibc is
 # asked), else glibc, static where its glibc has the static-PIE start file.
 # target_links_in RELEASE [glibc]: the same on Debian RELEASE.
 target_links() { target_links_in "$host_release" "$@"; }
 target_links_in() {
-	if [[ ${2:-} != glibc ]] && in_releases "$t_musl_dev" "$1"; then
+	if [[ ${2:-} != glibc ]] && in_releases "${t[musl_dev]}" "$1"; then
 		echo "musl static"
-	elif in_releases "$t_rcrt1" "$1"; then
+	elif in_releases "${t[rcrt1]}" "$1"; then
 		echo "glibc static"
 	else
 		echo "glibc dynamic"
 	fi
 }
 
-# glibc_kernel_fails_in RELEASE: whether the build of the target in t_*
+# glibc_kernel_fails_in RELEASE: whether the build of the target in t
 # links glibc on Debian RELEASE where the table marks its glibc build as
 # failing at random on its own kernel (no-glibc-kernel): CI runs its
 # kernel preset nowhere there.
 glibc_kernel_fails_in() {
-	[[ ,$t_ci, == *,no-glibc-kernel,* && $(target_links_in "$1") == glibc* ]]
+	[[ ,${t[ci]}, == *,no-glibc-kernel,* && $(target_links_in "$1") == glibc* ]]
 }
 
 # target_needs RELEASE: what the targets' builds need on Debian RELEASE,
@@ -118,33 +124,33 @@ target_needs() {
 	targets_into debians debian
 	for debian in "${debians[@]}"; do
 		target_row "$debian"
-		if [[ $t_preset == default ]]; then
-			[[ -z $t_kernel ]] || needed_packages+=("$t_system_package" cpio xxd)
+		if [[ ${t[preset]} == default ]]; then
+			[[ -z ${t[kernel]} ]] || needed_packages+=("${t[system_package]}" cpio xxd)
 			continue
 		fi
-		in_releases "$t_compiler" "$release" ||
-			{ needed_lacking+=("Debian $release has no g++-$t_gnu: no $t_preset build"); continue; }
-		needed_packages+=("g++-$t_gnu")
+		in_releases "${t[compiler]}" "$release" ||
+			{ needed_lacking+=("Debian $release has no g++-${t[gnu]}: no ${t[preset]} build"); continue; }
+		needed_packages+=("g++-${t[gnu]}")
 		wanted=false
-		if in_releases "$t_musl_dev" "$release"; then
+		if in_releases "${t[musl_dev]}" "$release"; then
 			needed_packages+=("musl-dev:$debian")
 			wanted=true
 		else
 			needed_lacking+=("Debian $release has no musl for $debian: its build links glibc")
 		fi
-		if [[ -z $t_qemu ]]; then
+		if [[ -z ${t[qemu]} ]]; then
 			needed_packages+=("libc6:$debian" "libstdc++6:$debian")
 			wanted=true
 		else
 			needed_packages+=(qemu-user-static)
 		fi
-		if [[ -n $t_kernel ]]; then
-			needed_packages+=("$t_system_package" cpio xxd)
-			[[ -z $t_dtb ]] || needed_packages+=(device-tree-compiler)
-			if in_releases "$t_kernel_in" "$release"; then
+		if [[ -n ${t[kernel]} ]]; then
+			needed_packages+=("${t[system_package]}" cpio xxd)
+			[[ -z ${t[dtb]} ]] || needed_packages+=(device-tree-compiler)
+			if in_releases "${t[kernel_in]}" "$release"; then
 				wanted=true
 			else
-				needed_lacking+=("Debian $release has no $t_kernel for $debian: $t_kernel_preset boots Debian ${t_kernel_in##*,}'s")
+				needed_lacking+=("Debian $release has no ${t[kernel]} for $debian: ${t[kernel_preset]} boots Debian ${t[kernel_in]##*,}'s")
 			fi
 		fi
 		! $wanted || needed_architectures+=("$debian")
@@ -180,33 +186,33 @@ list_builds() {
 		"ci-fortify-3     | glibc static"
 		"ci-debian-glibc  | glibc static"
 	)
-	# The kernel preset of the target in t_*, where it has one.  (A kernel
+	# The kernel preset of the target in t, where it has one.  (A kernel
 	# this release lacks comes from the newest that has it.)
 	kernel_build() {
-		[[ -n $t_kernel_preset ]] || return 0
+		[[ -n ${t[kernel_preset]} ]] || return 0
 		if glibc_kernel_fails_in "$host_release"; then
-			echo "$t_kernel_preset | it links glibc here, which fails at random on $t_debian's kernel" >>build-ci/not-built
+			echo "${t[kernel_preset]} | it links glibc here, which fails at random on ${t[debian]}'s kernel" >>build-ci/not-built
 		else
-			builds+=("$t_kernel_preset | $(target_links)")
+			builds+=("${t[kernel_preset]} | $(target_links)")
 		fi
 	}
 	targets_into debians debian
 	for debian in "${debians[@]}"; do
 		target_row "$debian"
-		if [[ $t_preset == default ]]; then
+		if [[ ${t[preset]} == default ]]; then
 			# This machine's builds are above; its kernel's, here.
 			kernel_build
 			continue
 		fi
-		if ! in_releases "$t_compiler" "$host_release"; then
-			echo "$t_preset | Debian $host_release has no g++-$t_gnu" >>build-ci/not-built
+		if ! in_releases "${t[compiler]}" "$host_release"; then
+			echo "${t[preset]} | Debian $host_release has no g++-${t[gnu]}" >>build-ci/not-built
 			continue
 		fi
-		builds+=("$t_preset | $(target_links)")
+		builds+=("${t[preset]} | $(target_links)")
 		kernel_build
-		[[ ,$t_ci, != *,glibc,* ]] || builds+=("ci-$t_preset-glibc | $(target_links glibc)")
-		[[ ,$t_ci, != *,glibc-kernel,* ]] || builds+=("ci-$t_preset-glibc-kernel | $(target_links glibc)")
-		[[ ,$t_ci, != *,clang,* ]] || builds+=("ci-clang-$t_preset | musl static")
+		[[ ,${t[ci]}, != *,glibc,* ]] || builds+=("ci-${t[preset]}-glibc | $(target_links glibc)")
+		[[ ,${t[ci]}, != *,glibc-kernel,* ]] || builds+=("ci-${t[preset]}-glibc-kernel | $(target_links glibc)")
+		[[ ,${t[ci]}, != *,clang,* ]] || builds+=("ci-clang-${t[preset]} | musl static")
 	done
 	printf '%s\n' "${builds[@]}" >build-ci/builds
 }
@@ -248,8 +254,8 @@ emulated_build() {
 	targets_into debians debian
 	for debian in "${debians[@]}"; do
 		target_row "$debian"
-		[[ -n $t_qemu ]] || continue
-		[[ $name != "$t_preset" && $name != "ci-$t_preset-glibc" && $name != "ci-clang-$t_preset" ]] || return 0
+		[[ -n ${t[qemu]} ]] || continue
+		[[ $name != "${t[preset]}" && $name != "ci-${t[preset]}-glibc" && $name != "ci-clang-${t[preset]}" ]] || return 0
 	done
 	return 1
 }

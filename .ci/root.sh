@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash disable=SC2154 # host_release: from lib.sh, sourced first
 # Sourced by the fresh-root scenario: a fresh Debian root, as a new user
 # has one, to run the documents' commands in with only the packages they
 # name.

@@ -4,7 +4,7 @@
 # column holds), for the shell: sourced, or run as a command.
 #
 #   targets_rows              prints the table's rows
-#   target_row DEBIAN         sets t_COLUMN for each column of the row
+#   target_row DEBIAN         sets t[COLUMN] for each column of the row
 #                             (dashes as underscores, "-" as empty); fails
 #                             where the table has no such row
 #   targets COLUMN [FILTER]   prints COLUMN of every row (that has
@@ -30,14 +30,27 @@ targets_rows() {
 	echo "$rows"
 }
 
-# Sets t_COLUMN from one row on standard input.
+# The row target_row read last, by column.
+declare -gA t=()
+
+# Sets t from one row on standard input.
 target_read() {
-	local column
-	# shellcheck disable=SC2046 # the names, one word each
-	read -r $(printf 't_%s ' "${targets_columns[@]}") || return 1
+	local fields column i=0
+	read -ra fields || return 1
+	((${#fields[@]} >= ${#targets_columns[@]})) || {
+		echo "targets: the row ${fields[0]:-} has ${#fields[@]} fields, not ${#targets_columns[@]}" >&2
+		return 1
+	}
+	t=()
 	for column in "${targets_columns[@]}"; do
-		local name=t_$column
-		[[ ${!name} != - ]] || printf -v "$name" ''
+		# The last column takes the rest of the line.
+		if [[ $column == "${targets_columns[-1]}" ]]; then
+			t[$column]=${fields[*]:i}
+		else
+			t[$column]=${fields[i]:-}
+		fi
+		[[ ${t[$column]} != - ]] || t[$column]=
+		i=$((i + 1))
 	done
 }
 
@@ -77,17 +90,17 @@ targets() {
 	while read -r line; do
 		target_read <<<"$line"
 		if [[ $filter == *=* ]]; then
-			name=t_${filter%%=*} value=${filter#*=}
-			in_releases "${!name}" "$value" || continue
+			name=${filter%%=*} value=${filter#*=}
+			in_releases "${t[$name]}" "$value" || continue
 		elif [[ -n $filter ]]; then
-			name=t_$filter
-			[[ -n ${!name} ]] || continue
+			[[ -n ${t[$filter]} ]] || continue
 		fi
-		name=t_$column
-		[[ -z ${!name} ]] || echo "${!name}"
+		[[ -z ${t[$column]} ]] || echo "${t[$column]}"
 	done <<<"$rows"
 }
 
+# (The array is the caller's, by name, which shellcheck cannot follow.)
+# shellcheck disable=SC2034
 targets_into() {
 	local -n targets_array=$1
 	local found

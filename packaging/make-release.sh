@@ -28,18 +28,19 @@ tested build-default
 tested build-dynamic
 version=$(cached build-default CMAKE_PROJECT_VERSION)
 files=() lacking=()
+declare -a debians
 targets_into debians debian
 for debian in "${debians[@]}"; do
 	target_row "$debian"
-	dir=build-$t_preset
+	dir=build-${t[preset]}
 	tested "$dir"
 	(cd "$dir" && cpack -G DEB >/dev/null) || die "cpack -G DEB failed in $dir"
 	files+=("$dir/timestamp_${version}_$debian.deb")
 	libc=$(cached "$dir" TIMESTAMP_LIBC_NAME)
 	if [[ $libc == musl ]]; then
 		cmake --build "$dir" --target release >/dev/null || die "the release archive of $dir failed"
-		files+=("$dir/release/timestamp-$version-$t_release.tar.gz")
-	elif in_releases "$t_musl_dev" "$release"; then
+		files+=("$dir/release/timestamp-$version-${t[release]}.tar.gz")
+	elif in_releases "${t[musl_dev]}" "$release"; then
 		die "$dir links $libc, but Debian $release ships musl for $debian: install musl-dev:$debian and make $dir again"
 	else
 		lacking+=("$debian: no release archive, as Debian $release has no musl for it")

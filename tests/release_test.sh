@@ -86,4 +86,5 @@ out=$(cat "$work/stdout")
 [[ $status -eq 0 ]] || fail "in an empty root the program exited $status: $(cat "$work/stderr")"
 [[ ! -s $work/stderr ]] || fail "in an empty root the program wrote to stderr: $(cat "$work/stderr")"
 [[ $out =~ ^(0|-?[1-9][0-9]*)\.(0|[1-9][0-9]{0,8})$ ]] || fail "in an empty root the program printed '$out'"
-[[ -z $(ls -A "$root" | grep -vx 'timestamp\|emulator') ]] || fail "the empty root gained: $(ls -A "$root")"
+[[ -z $(find "$root" -mindepth 1 -maxdepth 1 ! -name timestamp ! -name emulator) ]] ||
+	fail "the empty root gained: $(ls -A "$root")"

@@ -42,14 +42,14 @@ readme_table() {
 	targets_into debians debian
 	for debian in "${debians[@]}"; do
 		target_row "$debian"
-		if [[ -n $t_qemu ]]; then
-			run=$(span "qemu-$t_qemu-static -L /usr/$t_gnu build-$t_preset/timestamp")
+		if [[ -n ${t[qemu]} ]]; then
+			run=$(span "qemu-${t[qemu]}-static -L /usr/${t[gnu]} build-${t[preset]}/timestamp")
 		else
 			run="runs as it is"
 		fi
 		kernel=none
-		[[ -z $t_kernel_preset ]] || kernel="$(span "cmake --workflow --preset $t_kernel_preset") ($(releases "$t_kernel_in"))"
-		echo "| $debian: $t_what | $(span "cmake --workflow --preset $t_preset") | $run | $kernel |"
+		[[ -z ${t[kernel_preset]} ]] || kernel="$(span "cmake --workflow --preset ${t[kernel_preset]}") ($(releases "${t[kernel_in]}"))"
+		echo "| $debian: ${t[what]} | $(span "cmake --workflow --preset ${t[preset]}") | $run | $kernel |"
 	done
 }
 
@@ -61,21 +61,21 @@ hacking_table() {
 	targets_into debians debian
 	for debian in "${debians[@]}"; do
 		target_row "$debian"
-		if [[ $t_preset == default ]]; then
+		if [[ ${t[preset]} == default ]]; then
 			compiler="none: this machine's"
-			musl="$(span musl-tools) ($(releases "$t_musl_dev"))"
+			musl="$(span musl-tools) ($(releases "${t[musl_dev]}"))"
 		else
-			compiler="$(span "g++-$t_gnu") ($(releases "$t_compiler"))"
+			compiler="$(span "g++-${t[gnu]}") ($(releases "${t[compiler]}"))"
 			musl=none
-			[[ -z $t_musl_dev ]] || musl="$(span "musl-dev:$debian") ($(releases "$t_musl_dev"))"
+			[[ -z ${t[musl_dev]} ]] || musl="$(span "musl-dev:$debian") ($(releases "${t[musl_dev]}"))"
 		fi
 		kernel=none machine=none
-		if [[ -n $t_kernel ]]; then
-			kernel="$(span "$t_kernel") ($(releases "$t_kernel_in"))"
-			machine=$(span "qemu-system-$t_system -M $t_machine${t_cpu:+ -cpu $t_cpu} -m $t_memory")
-			[[ -z $t_dtb ]] || machine+=", $(span "$t_dtb") edited"
+		if [[ -n ${t[kernel]} ]]; then
+			kernel="$(span "${t[kernel]}") ($(releases "${t[kernel_in]}"))"
+			machine=$(span "qemu-system-${t[system]} -M ${t[machine]}${t[cpu]:+ -cpu ${t[cpu]}} -m ${t[memory]}")
+			[[ -z ${t[dtb]} ]] || machine+=", $(span "${t[dtb]}") edited"
 		fi
-		echo "| $debian | $compiler | $musl | $(releases "$t_rcrt1") | $kernel | $machine | ${t_console:-none} | $(span "$t_audit") |"
+		echo "| $debian | $compiler | $musl | $(releases "${t[rcrt1]}") | $kernel | $machine | ${t[console]:-none} | $(span "${t[audit]}") |"
 	done
 }
 
@@ -91,25 +91,25 @@ release_table() {
 		target_row "$debian"
 		line="| $debian |"
 		for release in $(debian_releases); do
-			if [[ $t_preset != default ]] && ! in_releases "$t_compiler" "$release"; then
+			if [[ ${t[preset]} != default ]] && ! in_releases "${t[compiler]}" "$release"; then
 				line+=" no cross compiler |"
 				continue
 			fi
 			links=$(target_links_in "$release")
 			why=
 			if [[ $links != musl* ]]; then
-				if [[ $t_preset == default ]]; then why="no $(span musl-tools)"; else why="no $(span "musl-dev:$debian")"; fi
+				if [[ ${t[preset]} == default ]]; then why="no $(span musl-tools)"; else why="no $(span "musl-dev:$debian")"; fi
 				[[ $links != *dynamic ]] || why+=", no $(span rcrt1.o)"
 			fi
 			links="${links% *}, ${links#* } PIE${why:+ ($why)}"
-			if [[ -z $t_kernel ]]; then
+			if [[ -z ${t[kernel]} ]]; then
 				links+="; no kernel"
 			elif glibc_kernel_fails_in "$release"; then
 				links+="; its kernel preset fails at random"
-			elif in_releases "$t_kernel_in" "$release"; then
+			elif in_releases "${t[kernel_in]}" "$release"; then
 				links+="; boots Debian $release's kernel"
 			else
-				newest=${t_kernel_in##*,}
+				newest=${t[kernel_in]##*,}
 				links+="; boots Debian $newest's kernel (Debian $release has none)"
 			fi
 			line+=" $links |"
@@ -145,8 +145,8 @@ names=()
 targets_into debians debian
 for debian in "${debians[@]}"; do
 	target_row "$debian"
-	names+=("$debian" "$t_gnu" "$t_release" "$t_kernel_preset" "$t_musl")
-	[[ $t_preset == default ]] || names+=("$t_preset")
+	names+=("$debian" "${t[gnu]}" "${t[release]}" "${t[kernel_preset]}" "${t[musl]}")
+	[[ ${t[preset]} == default ]] || names+=("${t[preset]}")
 done
 mapfile -t names < <(printf '%s\n' "${names[@]}" | awk 'NF && !seen[$0]++')
 found=$(git grep -n -w -F "${names[@]/#/-e}" -- . ':!*.md' ':!packaging/changelog' ':!packaging/rpm-changelog' \

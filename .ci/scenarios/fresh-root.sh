@@ -138,8 +138,8 @@ cross_builds() {
 	targets_into debians debian
 	for debian in "${debians[@]}"; do
 		target_row "$debian"
-		if [[ -n $t_qemu && $block == *$'\n'"cmake --workflow --preset $t_preset"$'\n'* ]]; then
-			run="qemu-$t_qemu-static -L /usr/$t_gnu build-$t_preset/timestamp"
+		if [[ -n ${t[qemu]} && $block == *$'\n'"cmake --workflow --preset ${t[preset]}"$'\n'* ]]; then
+			run="qemu-${t[qemu]}-static -L /usr/${t[gnu]} build-${t[preset]}/timestamp"
 			break
 		fi
 	done
@@ -175,11 +175,11 @@ every_preset() {
 	targets_into debians debian
 	for debian in "${debians[@]}"; do
 		target_row "$debian"
-		[[ $t_preset == default ]] || in_releases "$t_compiler" "$release" || continue
-		for preset in "$t_preset" "$t_kernel_preset"; do
+		[[ ${t[preset]} == default ]] || in_releases "${t[compiler]}" "$release" || continue
+		for preset in "${t[preset]}" "${t[kernel_preset]}"; do
 			[[ -n $preset && $preset != default ]] || continue
 			[[ $block != *$'\n'"cmake --workflow --preset $preset"$'\n'* ]] || continue
-			if [[ $preset == "$t_kernel_preset" ]] && glibc_kernel_fails_in "$release"; then
+			if [[ $preset == "${t[kernel_preset]}" ]] && glibc_kernel_fails_in "$release"; then
 				echo "ci: $(basename "$root"): not run: $preset: it links glibc on Debian $release, which fails at random on $debian's kernel"
 				continue
 			fi
@@ -224,7 +224,7 @@ preset_target() {
 	targets_into debians debian
 	for debian in "${debians[@]}"; do
 		target_row "$debian"
-		[[ $1 != "$t_preset" && $1 != "$t_kernel_preset" ]] || { echo "$debian"; return; }
+		[[ $1 != "${t[preset]}" && $1 != "${t[kernel_preset]}" ]] || { echo "$debian"; return; }
 	done
 	return 1
 }

@@ -107,16 +107,16 @@ step "a folder whose configure failed for want of the cross compiler heals once 
 targets_into debians debian
 for debian in "${debians[@]}"; do
 	target_row "$debian"
-	[[ $t_preset == default || -z $t_qemu ]] || break
+	[[ ${t[preset]} == default || -z ${t[qemu]} ]] || break
 done
-cross=(--toolchain cmake/toolchains/debian-cross.cmake "-DTIMESTAMP_TARGET=$t_debian")
+cross=(--toolchain cmake/toolchains/debian-cross.cmake "-DTIMESTAMP_TARGET=${t[debian]}")
 rm -rf build-ci/heal
 mkdir -p build-ci/heal
-if hidden "$(command -v "$t_gnu-g++")" cmake -B build-ci/heal/reused "${cross[@]}" \
+if hidden "$(command -v "${t[gnu]}-g++")" cmake -B build-ci/heal/reused "${cross[@]}" \
 	-DTIMESTAMP_TESTS=OFF >build-ci/heal.log 2>&1; then
 	die "configure went on without the cross compiler"
 fi
-said build-ci/heal.log "sudo apt install g++-$t_gnu" || { cat build-ci/heal.log; die "configure did not say what to install"; }
+said build-ci/heal.log "sudo apt install g++-${t[gnu]}" || { cat build-ci/heal.log; die "configure did not say what to install"; }
 cmake -B build-ci/heal/reused -DTIMESTAMP_TESTS=OFF >>build-ci/heal.log 2>&1 &&
 	cmake -B build-ci/heal/fresh "${cross[@]}" -DTIMESTAMP_TESTS=OFF >>build-ci/heal.log 2>&1 ||
 	{ cat build-ci/heal.log; die "a configure failed"; }

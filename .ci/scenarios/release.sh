@@ -22,8 +22,8 @@ for debian in "${debians[@]}"; do
 	target_row "$debian"
 	expected+=("timestamp_${version}_$debian.deb")
 	# The RPM, of this machine's dynamic build.
-	[[ $t_preset != default ]] || expected+=("timestamp-$version-1.$t_rpm.rpm")
-	[[ $(target_links) != "musl static" ]] || expected+=("timestamp-$version-$t_release.tar.gz")
+	[[ ${t[preset]} != default ]] || expected+=("timestamp-$version-1.${t[rpm]}.rpm")
+	[[ $(target_links) != "musl static" ]] || expected+=("timestamp-$version-${t[release]}.tar.gz")
 done
 diff -u <(printf '%s\n' "${expected[@]}" | LC_ALL=C sort) <(ls release | LC_ALL=C sort) ||
 	die "release/ does not hold what the table gives"

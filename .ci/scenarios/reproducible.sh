@@ -19,8 +19,8 @@ flavours=("musl" "glibc -DTIMESTAMP_LIBC=system" "dynamic -DTIMESTAMP_STATIC=OFF
 targets_into debians debian
 for debian in "${debians[@]}"; do
 	target_row "$debian"
-	[[ $t_preset == default ]] ||
-		flavours+=("$t_preset --toolchain cmake/toolchains/debian-cross.cmake -DTIMESTAMP_TARGET=$debian")
+	[[ ${t[preset]} == default ]] ||
+		flavours+=("${t[preset]} --toolchain cmake/toolchains/debian-cross.cmake -DTIMESTAMP_TARGET=$debian")
 done
 
 # make FLAVOUR ROUND: one build, and its release files.

@@ -11,14 +11,14 @@ step "the same options give the same build, in a fresh folder and in a reused on
 # row of the table; - for this machine) with FIRST and again with THEN,
 # and a fresh one with THEN alone; both must agree.
 same_build() {
-	local name=$1 target=$2 first=() then=() dir=build-ci/same/$1 toolchain_args=()
+	local name=$1 target=$2 first=() second=() dir=build-ci/same/$1 toolchain_args=()
 	read -ra first <<<"$3"
-	read -ra then <<<"$4"
+	read -ra second <<<"$4"
 	[[ $target == - ]] || toolchain_args=(--toolchain cmake/toolchains/debian-cross.cmake "-DTIMESTAMP_TARGET=$target")
 	rm -rf "$dir"
 	cmake -B "$dir/reused" "${toolchain_args[@]}" -DTIMESTAMP_TESTS=OFF "${first[@]}" >"$dir.log" 2>&1 &&
-		cmake -B "$dir/reused" "${then[@]}" >>"$dir.log" 2>&1 &&
-		cmake -B "$dir/fresh" "${toolchain_args[@]}" -DTIMESTAMP_TESTS=OFF "${then[@]}" >>"$dir.log" 2>&1 ||
+		cmake -B "$dir/reused" "${second[@]}" >>"$dir.log" 2>&1 &&
+		cmake -B "$dir/fresh" "${toolchain_args[@]}" -DTIMESTAMP_TESTS=OFF "${second[@]}" >>"$dir.log" 2>&1 ||
 		{ cat "$dir.log"; echo "ci: $name: a configure failed"; return 1; }
 	diff -u <(configured "$dir/fresh") <(configured "$dir/reused") ||
 		{ echo "ci: $name: '$3' then '$4' gives another build than '$4' in a fresh folder"; return 1; }
@@ -30,7 +30,7 @@ cross=
 targets_into debians debian
 for debian in "${debians[@]}"; do
 	target_row "$debian"
-	[[ $t_preset == default || -z $t_qemu || $(target_links) != "musl static" ||
+	[[ ${t[preset]} == default || -z ${t[qemu]} || $(target_links) != "musl static" ||
 		$(target_links glibc) != "glibc dynamic" ]] || { cross=$debian; break; }
 done
 [[ -n $cross ]] || die "the table has no cross target with musl whose glibc builds a dynamic PIE"

@@ -11,12 +11,12 @@ readme "$readme_run"
 targets_into debians debian
 for debian in "${debians[@]}"; do
 	target_row "$debian"
-	if [[ -n $t_qemu ]]; then
-		readme "qemu-$t_qemu-static -L /usr/$t_gnu build-$t_preset/timestamp"
-	elif [[ $t_preset != default ]]; then
+	if [[ -n ${t[qemu]} ]]; then
+		readme "qemu-${t[qemu]}-static -L /usr/${t[gnu]} build-${t[preset]}/timestamp"
+	elif [[ ${t[preset]} != default ]]; then
 		# The host runs it as it is, as the README's table says.
-		line=$("build-$t_preset/timestamp") && [[ $line =~ $time_line ]] ||
-			die "build-$t_preset/timestamp printed: $line"
-		echo "ci: build-$t_preset/timestamp: $line"
+		line=$("build-${t[preset]}/timestamp") && [[ $line =~ $time_line ]] ||
+			die "build-${t[preset]}/timestamp printed: $line"
+		echo "ci: build-${t[preset]}/timestamp: $line"
 	fi
 done

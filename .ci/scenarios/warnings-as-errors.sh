@@ -34,7 +34,7 @@ cross=
 targets_into debians debian
 for debian in "${debians[@]}"; do
 	target_row "$debian"
-	[[ ,$t_ci, != *,clang,* ]] || { cross=$debian; break; }
+	[[ ,${t[ci]}, != *,clang,* ]] || { cross=$debian; break; }
 done
 [[ -n $cross ]] || die "the table has no target that CI builds with clang++"
 target_row "$cross"
@@ -43,8 +43,8 @@ pids=()
 same_choices native-g++ -DCMAKE_CXX_COMPILER=g++ & pids+=($!)
 same_choices native-clang++ -DCMAKE_CXX_COMPILER=clang++ & pids+=($!)
 same_choices "$cross-g++" --toolchain cmake/toolchains/debian-cross.cmake "-DTIMESTAMP_TARGET=$cross" & pids+=($!)
-same_choices "$cross-clang++" -DCMAKE_CXX_COMPILER=clang++ "-DCMAKE_CXX_COMPILER_TARGET=$t_gnu" \
-	-DCMAKE_SYSTEM_NAME=Linux "-DCMAKE_SYSTEM_PROCESSOR=${t_processor%%|*}" & pids+=($!)
+same_choices "$cross-clang++" -DCMAKE_CXX_COMPILER=clang++ "-DCMAKE_CXX_COMPILER_TARGET=${t[gnu]}" \
+	-DCMAKE_SYSTEM_NAME=Linux "-DCMAKE_SYSTEM_PROCESSOR=${t[processor]%%|*}" & pids+=($!)
 for pid in "${pids[@]}"; do
 	wait "$pid" || die "a user's -Werror changes what configure chooses"
 done

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# shellcheck on every shell file the project tracks, at warning level:
+# no finding, each exception a directive in the file, with its reason.
+set -euo pipefail
+# shellcheck source=../lib.sh
+source .ci/lib.sh
+
+step "shellcheck on every shell file"
+files=()
+while IFS= read -r -d '' file; do
+	if [[ $file == *.sh ]] || head -n 1 "$file" | grep -Eq '^#!.*\b(ba)?sh\b'; then
+		files+=("$file")
+	fi
+done < <(git ls-files -z)
+((${#files[@]} > 0)) || die "git lists no shell file"
+shellcheck -x -S warning "${files[@]}" || die "shellcheck found the above"
+echo "ci: shellcheck: ${#files[@]} files, no finding"
