@@ -37,6 +37,7 @@ if ((${#missing[@]} + ${#missing_architectures[@]})); then
 		dpkg --add-architecture "$arch"
 	done
 	echo "ci: installing ${missing[*]}"
-	apt-get update -q
-	DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+	# Another install on this machine may hold apt's lock: wait for it.
+	apt-get -o DPkg::Lock::Timeout=600 update -q
+	DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
 fi
