@@ -97,7 +97,16 @@ INSTANTIATE_TEST_SUITE_P(FakeClock, TimeLines, testing::Values(
 	TimeLine{"BeforeTheEpoch", "-1 5 1", "-1.5\n"},
 	TimeLine{"LargestTime", "9223372036854775807 999999999 1", "9223372036854775807.999999999\n"},
 	TimeLine{"SmallestTime", "-9223372036854775808 0 1", "-9223372036854775808.0\n"},
-	TimeLine{"PastTheYear2038", "2147483648 1 1", "2147483648.1\n"}),
+	TimeLine{"PastTheYear2038", "2147483648 1 1", "2147483648.1\n"},
+	// Powers of ten and the numbers just below them, where a loop over
+	// the digits carries or stops.
+	TimeLine{"NineSeconds", "9 9 1", "9.9\n"},
+	TimeLine{"TenSeconds", "10 10 1", "10.10\n"},
+	TimeLine{"HundredSeconds", "100 100 1", "100.100\n"},
+	TimeLine{"NinetyNineSeconds", "99 99999999 1", "99.99999999\n"},
+	TimeLine{"BillionSeconds", "1000000000 100000000 1", "1000000000.100000000\n"},
+	TimeLine{"TenBefore", "-10 10 1", "-10.10\n"},
+	TimeLine{"TenBillionSeconds", "10000000000 1000 1", "10000000000.1000\n"}),
 	CaseName{});
 
 // --- Nothing it is given changes it --------------------------------------
