@@ -10,7 +10,8 @@
 # target's own kernel, where nothing excuses a skip, fails.  A listing
 # (--gtest_list_tests, for ctest's discovery) must end on its own closing
 # line, which is dropped.  GoogleTest's variables (GTEST_FILTER,
-# GTEST_REPEAT, ...) would change what runs, so none may be set.
+# GTEST_REPEAT, ..., and TESTBRIDGE_TEST_ONLY, its other filter) would
+# change what runs, so none may be set.
 #
 # usage: run_suite.sh [--on-target-kernel] [--expect N] COMMAND...
 #   --expect N  the run selects N tests (default: the whole suite)
@@ -26,7 +27,7 @@ while (($#)); do
 done
 fail() { echo "FAIL: $*"; exit 1; }
 
-for variable in ${!GTEST_@}; do
+for variable in ${!GTEST_@} ${!TESTBRIDGE_@}; do
 	fail "$variable is set in the environment, and would change what the suite runs: unset it (ctest -R picks tests)"
 done
 

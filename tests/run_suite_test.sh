@@ -52,6 +52,8 @@ expect 0 '' --expect 1 \
 	sh -c "$(end '1 run of 1 selected, 2 in all, 0 disabled; 1 passed, 0 skipped, 0 failed' 0)"
 GTEST_REPEAT=0 expect 1 'FAIL: GTEST_REPEAT is set in the environment' "${suite[@]}"
 GTEST_FILTER='*' expect 1 'FAIL: GTEST_FILTER is set in the environment' "${suite[@]}" --gtest_list_tests
+TESTBRIDGE_TEST_ONLY='RealClock.*' expect 1 'FAIL: TESTBRIDGE_TEST_ONLY is set in the environment' \
+	"${suite[@]}" --gtest_list_tests
 expect 77 '' sh -c "echo 'SKIPPED: A.B: why'; $(end '2 run of 2 selected, 2 in all, 0 disabled; 1 passed, 1 skipped, 0 failed' 0)"
 expect 1 'FAIL: 1 tests skipped, and only 0 said why' \
 	sh -c "$(end '2 run of 2 selected, 2 in all, 0 disabled; 1 passed, 1 skipped, 0 failed' 0)"
