@@ -3,9 +3,14 @@
 //   linger       leaves a child holding its standard output, says the
 //                child's process ID on standard error, and exits
 //   descriptors  prints the descriptors it holds beyond 0, 1 and 2
+//   twice        writes "a\n" and then "b\n" to standard output, in two
+//                write(2) calls
+//   exit N       exits with status N
+//   raise N      ends by signal N
 
 // C headers: this builds against the program's C library.
 #include <dirent.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -34,6 +39,16 @@ int main(int argc, char **argv)
 		}
 		(void)closedir(fds);
 		return 0;
+	}
+	if (argc == 2 && strcmp(argv[1], "twice") == 0)
+		return write(1, "a\n", 2) != 2 || write(1, "b\n", 2) != 2;
+	if (argc == 3 && strcmp(argv[1], "exit") == 0)
+		return atoi(argv[2]);
+	if (argc == 3 && strcmp(argv[1], "raise") == 0) {
+		int signal_number = atoi(argv[2]);
+		(void)signal(signal_number, SIG_DFL);
+		(void)raise(signal_number);
+		return 2;
 	}
 	return 2;
 }

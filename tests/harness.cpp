@@ -364,6 +364,7 @@ Result run(const char *program, const Setup &setup)
 		place(open("/dev/null", O_RDONLY | O_CLOEXEC), 0);
 		switch (setup.out) {
 		case Stdout::Pipe:
+		case Stdout::HeldPipe:
 		case Stdout::FullPipe:
 		case Stdout::NoReader:
 		case Stdout::NoReaderIgnored:
@@ -421,7 +422,8 @@ Result run(const char *program, const Setup &setup)
 
 	Result r;
 	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-	Ending ending = await(pid, {out[0], err[0]}, r, deadline, setup.out == Stdout::FullPipe);
+	Ending ending = await(pid, {out[0], err[0]}, r, deadline,
+	                      setup.out == Stdout::HeldPipe || setup.out == Stdout::FullPipe);
 	// What filled the pipe comes first, as it was written.
 	if (filler_packets > 0) {
 		std::size_t ahead = 0;
@@ -452,10 +454,11 @@ Result run(const char *program, const Setup &setup)
 		ADD_FAILURE() << "the exit status of " << program << " was lost (waitpid: "
 		              << std::strerror(lost) << ");" << wrote;
 	}
+	// Apart: a program that exits 141 has not been killed by SIGPIPE.
 	if (end != End::StatusLost && WIFEXITED(status))
 		r.status = WEXITSTATUS(status);
 	else if (end != End::StatusLost && WIFSIGNALED(status))
-		r.status = 128 + WTERMSIG(status);
+		r.signal = WTERMSIG(status);
 	if (file >= 0) {
 		char buf[64];
 		ssize_t n = pread(file, buf, sizeof buf, 0);

@@ -16,9 +16,9 @@ namespace harness {
 
 enum class Stdout {
 	Pipe,             // captured, one packet per write(2)
-	FullPipe,         // the same, but full when the program starts: the
-	                  // harness reads it only once the program waits in
-	                  // its write, or has ended
+	HeldPipe,         // the same, read only once the program waits in a
+	                  // write, or has ended
+	FullPipe,         // the same, and full when the program starts
 	DevFull,          // every write fails with ENOSPC
 	Closed,           // descriptor 1 not open
 	ReadOnly,         // open, but not for writing
@@ -46,7 +46,8 @@ struct Result {
 	std::vector<std::string> writes; // what each write(2) to stdout carried
 	std::string file;                // what a file standing for stdout holds
 	std::string err;
-	int status = -1; // the exit status, or 128 + the signal that ended it
+	int status = -1; // the exit status, or -1 where a signal ended it
+	int signal = 0;  // the signal that ended it, or 0 where it exited
 };
 
 // Runs `program` (through the emulator of a cross build) as `setup` asks.

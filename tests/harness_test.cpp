@@ -2,7 +2,9 @@
 // The harness's own promises, which the behaviour tests rest on: what it
 // starts gets only the standard descriptors, a program that leaves a
 // process holding its output fails its test at once, and a status it
-// could not collect fails the test rather than reading as 0.
+// could not collect fails the test rather than reading as 0, each write
+// to stdout is seen as it was made, and an exit status is never taken for
+// a signal.
 
 #include "harness.h"
 #include "programs.h"
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,6 +66,26 @@ TEST(Harness, FailsAProgramThatLeavesAProcessHoldingItsOutput)
 		(void)nanosleep(&pause, nullptr);
 	}
 	EXPECT_TRUE(gone(child)) << "the program's child " << child << " is still running";
+}
+
+// The one-write cases rest on this: two writes come back as two, even
+// read only after both were made, where a plain pipe would give them as
+// one.
+TEST(Harness, SeesEachWriteApart)
+{
+	harness::Result r = run(FIXTURE_BIN, {.args = {"twice"}, .out = harness::Stdout::HeldPipe});
+	EXPECT_EQ(r.writes, (std::vector<std::string>{"a\n", "b\n"}));
+	EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(Harness, TellsAnExitStatusFromDeathBySignal)
+{
+	harness::Result exited = run(FIXTURE_BIN, {.args = {"exit", std::to_string(128 + SIGPIPE)}});
+	EXPECT_EQ(exited.status, 128 + SIGPIPE);
+	EXPECT_EQ(exited.signal, 0);
+	harness::Result killed = run(FIXTURE_BIN, {.args = {"raise", std::to_string(SIGPIPE)}});
+	EXPECT_EQ(killed.status, -1);
+	EXPECT_EQ(killed.signal, SIGPIPE);
 }
 
 TEST(Harness, FailsARunWhoseStatusWasLost)

@@ -290,7 +290,8 @@ struct OutputFault {
 	const char *name;
 	Stdout out;
 	const char *message;
-	int status;
+	int status;     // -1: ended by
+	int signal = 0; // this signal
 };
 
 class Faults : public testing::TestWithParam<OutputFault> {};
@@ -302,6 +303,7 @@ TEST_P(Faults, AreReported)
 	EXPECT_EQ(r.file, "");
 	EXPECT_EQ(r.err, GetParam().message);
 	EXPECT_EQ(r.status, GetParam().status);
+	EXPECT_EQ(r.signal, GetParam().signal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stdout, Faults, testing::Values(
@@ -311,10 +313,10 @@ INSTANTIATE_TEST_SUITE_P(Stdout, Faults, testing::Values(
 	OutputFault{"NoReaderSigpipeIgnored", Stdout::NoReaderIgnored, "write error: Broken pipe\n", 1},
 	OutputFault{"SizeLimitSigxfszIgnored", Stdout::SizeLimitIgnored, "write error: File too large\n", 1},
 	// A file-size limit ends it by SIGXFSZ, as it does any writer.
-	OutputFault{"SizeLimitSigxfszDefault", Stdout::SizeLimit, "", 128 + SIGXFSZ},
+	OutputFault{"SizeLimitSigxfszDefault", Stdout::SizeLimit, "", -1, SIGXFSZ},
 	// SIGPIPE keeps its default action: the writer of a pipeline whose
 	// reader has gone ends quietly, as every filter does.
-	OutputFault{"NoReaderSigpipeDefault", Stdout::NoReader, "", 128 + SIGPIPE}),
+	OutputFault{"NoReaderSigpipeDefault", Stdout::NoReader, "", -1, SIGPIPE}),
 	CaseName{});
 
 // --- Limits --------------------------------------------------------------
