@@ -332,6 +332,10 @@ recipe_deb=$fresh/debian-package/home/newuser/timestamp_$version-1_${deb_arch}.d
 # A first upload would close its ITP bug; this throw-away one has none.
 report=$(lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "$recipe_deb" 2>&1) ||
 	die "lintian on the recipe's package: $report"
+# Verbose by construction: no progress line for blhc to pair with a
+# command that a parallel build printed far from it.
+(($(grep -cE '^\[ *[0-9]+%\] Building (C|CXX) object' "$fresh/debian-package.build") == 0)) ||
+	die "the recipe's build log has CMake's progress lines: $(grep -m1 -E '^\[ *[0-9]+%\] Building (C|CXX) object' "$fresh/debian-package.build")"
 blhc --debian "$fresh/debian-package.build" || die "blhc --debian on the recipe's build log"
 # Its check (dh_auto_test, a plain ctest) ran the suite to its end, and
 # no packaging test.
