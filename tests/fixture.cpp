@@ -5,11 +5,14 @@
 //   descriptors  prints the descriptors it holds beyond 0, 1 and 2
 //   twice        writes "a\n" and then "b\n" to standard output, in two
 //                write(2) calls
+//   locale       sets the locale of its environment, and prints its
+//                decimal point and thousands separator, a space between
 //   exit N       exits with status N
 //   raise N      ends by signal N
 
 // C headers: this builds against the program's C library.
 #include <dirent.h>
+#include <locale.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -42,6 +45,12 @@ int main(int argc, char **argv)
 	}
 	if (argc == 2 && strcmp(argv[1], "twice") == 0)
 		return write(1, "a\n", 2) != 2 || write(1, "b\n", 2) != 2;
+	if (argc == 2 && strcmp(argv[1], "locale") == 0) {
+		if (setlocale(LC_ALL, "") == nullptr)
+			return 3;
+		const lconv *numbers = localeconv();
+		return printf("%s %s\n", numbers->decimal_point, numbers->thousands_sep) < 0;
+	}
 	if (argc == 3 && strcmp(argv[1], "exit") == 0)
 		return atoi(argv[2]);
 	if (argc == 3 && strcmp(argv[1], "raise") == 0) {

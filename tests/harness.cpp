@@ -19,8 +19,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -530,21 +528,13 @@ std::optional<std::string> why_the_test_locale_is_missing()
 	std::string why = "no de_DE.UTF-8 locale for this glibc build: ";
 	if (*TEST_LOCALE_MISSING != '\0')
 		return why + TEST_LOCALE_MISSING;
-	// This process's C library is the program's, glibc, for the same
-	// target: what loads here loads there.
-	if (setenv("LOCPATH", TEST_LOCALE_DIR, 1) != 0)
-		return why + "setenv: " + std::strerror(errno);
-	locale_t locale = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
-	int error = errno;
-	(void)unsetenv("LOCPATH");
-	if (locale == nullptr)
-		return why + TEST_LOCALE_DIR + " does not load: " + std::strerror(error);
-	std::string point = nl_langinfo_l(RADIXCHAR, locale);
-	std::string separator = nl_langinfo_l(THOUSEP, locale);
-	freelocale(locale);
-	if (point != "," || separator != ".")
-		return why + "the one in " + TEST_LOCALE_DIR + " has the decimal point '" + point +
-		       "' and the thousands separator '" + separator + "'";
+	// Loaded by a program of the program's own C library, as the
+	// program would load it.
+	Result r = run(FIXTURE_BIN, {.args = {"locale"}, .env = test_locale_env()});
+	if (r.status != 0 || r.out != ", .\n")
+		return why + "the one in " + TEST_LOCALE_DIR + " gave the decimal point and thousands separator " +
+		       testing::PrintToString(r.out) + " (status " + std::to_string(r.status) + ", stderr " +
+		       testing::PrintToString(r.err) + ")";
 	return std::nullopt;
 }
 
