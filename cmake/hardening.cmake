@@ -46,8 +46,12 @@ foreach(flag IN ITEMS -fstack-clash-protection -fcf-protection -mbranch-protecti
     endif()
   endif()
 endforeach()
+# The sanitizers on every target but one that sets the property
+# TIMESTAMP_UNSANITIZED: a test double whose allocator always fails has
+# no room for theirs.
 if(TIMESTAMP_SANITIZE)
   set(sanitize -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  set(sanitize "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:TIMESTAMP_UNSANITIZED>>>:${sanitize}>")
   target_compile_options(timestamp_warnings_and_hardening INTERFACE ${sanitize})
   target_link_options(timestamp_warnings_and_hardening INTERFACE ${sanitize})
 endif()

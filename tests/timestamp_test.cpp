@@ -196,7 +196,6 @@ struct NoMemoryCase {
 	const char *out;
 };
 
-#ifdef NOMALLOC_BIN
 class NoMemory : public testing::TestWithParam<NoMemoryCase> {};
 
 TEST_P(NoMemory, TheLineLeavesInOneWrite)
@@ -212,7 +211,6 @@ INSTANTIATE_TEST_SUITE_P(NoMalloc, NoMemory, testing::Values(
 	NoMemoryCase{"LongestLine", "-9223372036854775808 999999999 1",
 	             "-9223372036854775808.999999999\n"}),
 	CaseName{});
-#endif
 
 // --- The clock could not be read -----------------------------------------
 
