@@ -223,6 +223,16 @@ licences=$(rpm -qp --licensefiles "$rpm" 2>/dev/null)
 	fail "the RPM marks no licence file: $(rpm -qpl "$rpm" 2>/dev/null)"
 rpm2cpio "$rpm" | (mkdir -p "$work/rpm-files" && cd "$work/rpm-files" && cpio -idm --quiet)
 cmp "$source/LICENSE" "$work/rpm-files/usr/share/licenses/timestamp/LICENSE" || fail "the RPM's LICENSE differs"
+# The program and its page with the modes and owners the Debian
+# package gives them, and the program, unpacked, runs.
+modes() { awk -v f="$1" '$NF == f || $NF == "." f { print $1, $2 }'; }
+for file in /usr/bin/timestamp /usr/share/man/man1/timestamp.1.gz; do
+	deb_mode=$(dpkg-deb -c "$deb" | modes "$file")
+	rpm_mode=$(rpm -qplv "$rpm" 2>/dev/null | awk '{ print $1, $3 "/" $4, $NF }' | modes "$file")
+	[[ -n $deb_mode && $rpm_mode == "$deb_mode" ]] ||
+		fail "the RPM has $file as '$rpm_mode', the Debian package as '$deb_mode'"
+done
+check_program "$work/rpm-files/usr/bin/timestamp"
 [[ $(query PREFIXES) == "(none)" ]] || fail "the RPM is relocatable: $(query PREFIXES)"
 changelog=$(rpm -qp --changelog "$rpm" 2>/dev/null)
 [[ ${changelog%%$'\n'*} == *" - $version-1" ]] ||
