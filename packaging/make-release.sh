@@ -4,7 +4,8 @@
 # workflow presets made: for every target of cmake/targets.txt, its Debian
 # package, and, where it links musl, its release archive; the RPM of the
 # dynamic build; the source archive.  Fails, naming it, where a build is
-# missing, has not passed its tests, or links glibc where this Debian
+# missing, has not passed its tests (or changed since they ran), or links
+# glibc where this Debian
 # release ships musl for its target; says which targets have no archive
 # and why.
 #
@@ -17,11 +18,18 @@ die() { echo "make-release: $*" >&2; exit 1; }
 release=$(debian_release)
 cached() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
 
-# tested DIR: DIR is a configured build whose last test run passed.
+# tested DIR: DIR is a configured build whose last test run passed, and
+# whose programs are the ones it ran: built again first, as cpack would,
+# nothing may be newer than that run.
 tested() {
+	local log=$1/Testing/Temporary/LastTest.log changed
 	[[ -f $1/CMakeCache.txt ]] || die "$1 is missing: cmake --workflow --preset ${1#build-}"
-	[[ -f $1/Testing/Temporary/LastTest.log && ! -s $1/Testing/Temporary/LastTestsFailed.log ]] ||
+	[[ -f $log && ! -s $1/Testing/Temporary/LastTestsFailed.log ]] ||
 		die "$1 has not passed its tests: cmake --workflow --preset ${1#build-}"
+	cmake --build "$1" >/dev/null || die "$1 no longer builds"
+	changed=$(find "$1" -path "$1/Testing" -prune -o -type f \( -name '*.o' -o -perm -u+x \) -newer "$log" -print)
+	[[ -z $changed ]] ||
+		die "$1 changed since its tests ran ($(head -1 <<<"$changed")): cmake --workflow --preset ${1#build-}"
 }
 
 tested build-default
