@@ -2,6 +2,8 @@
 // A program that misbehaves as the harness's own tests need:
 //   linger       leaves a child holding its standard output, says the
 //                child's process ID on standard error, and exits
+//   detach       leaves a child in a session of its own, holding none of
+//                its descriptors, and exits
 //   descriptors  prints the descriptors it holds beyond 0, 1 and 2
 //   twice        writes "a\n" and then "b\n" to standard output, in two
 //                write(2) calls
@@ -28,6 +30,18 @@ int main(int argc, char **argv)
 			_exit(0);
 		}
 		(void)fprintf(stderr, "%ld\n", static_cast<long>(child));
+		return child < 0;
+	}
+	if (argc == 2 && strcmp(argv[1], "detach") == 0) {
+		pid_t child = fork();
+		if (child == 0) {
+			(void)setsid();
+			(void)close(0);
+			(void)close(1);
+			(void)close(2);
+			(void)sleep(60);
+			_exit(0);
+		}
 		return child < 0;
 	}
 	if (argc == 2 && strcmp(argv[1], "descriptors") == 0) {

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <poll.h>
+#include <termios.h>
 
 #include <algorithm>
 #include <array>
@@ -34,6 +35,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <sstream>
 #include <string_view>
 
 namespace harness {
@@ -91,6 +93,21 @@ bool waits_to_write(pid_t pid)
 	return call == SYS_write || call == SYS_writev;
 }
 
+// The write(2)-like calls the exited program `pid`, not yet collected,
+// made (-1 where the kernel does not say).  Counted by the kernel, they
+// show a second write to any output, where a terminal or a file would
+// give the bytes of both as one.
+int write_calls(pid_t pid)
+{
+	std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+	std::string name;
+	long long value = 0;
+	while (io >> name >> value)
+		if (name == "syscw:")
+			return static_cast<int>(value);
+	return -1;
+}
+
 // Reads the program's stdout (if open) and stderr (the pipes' read ends)
 // into `r` until both end, and collects its status, until the deadline;
 // with `hold`, stdout only once the program waits to write, or has
@@ -108,9 +125,20 @@ Ending await(pid_t pid, std::array<int, 2> pipes, Result &r, std::chrono::steady
 	auto until = deadline;
 	for (;;) {
 		if (!exited) {
-			pid_t done = waitpid(pid, &status, WNOHANG);
-			if (done == pid || (done < 0 && errno != EINTR)) {
-				lost = done < 0 ? errno : 0;
+			// Seen exited but left uncollected, so that its counts
+			// can still be read, then collected.
+			siginfo_t info{};
+			int done = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+			if (done == 0 && info.si_pid == pid) {
+				r.write_calls = write_calls(pid);
+				pid_t collected = -1;
+				while ((collected = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+				}
+				lost = collected == pid ? 0 : errno;
+			} else if (done < 0 && errno != EINTR) {
+				lost = errno;
+			}
+			if ((done == 0 && info.si_pid == pid) || (done < 0 && errno != EINTR)) {
 				exited = true;
 				until = std::min(deadline, std::chrono::steady_clock::now() + close_grace);
 			}
@@ -277,6 +305,34 @@ bool hide_vdso(pid_t pid)
 	return hidden;
 }
 
+// The processes this one is the parent of: once the program has ended,
+// what it left behind, whatever its session or group, since this process
+// is their subreaper.
+std::vector<pid_t> children()
+{
+	std::ifstream list("/proc/self/task/" + std::to_string(syscall(SYS_gettid)) + "/children");
+	std::vector<pid_t> pids;
+	long pid = 0;
+	while (list >> pid)
+		pids.push_back(static_cast<pid_t>(pid));
+	return pids;
+}
+
+// The process group of `pid`, from its stat line (-1: gone).
+long process_group(pid_t pid)
+{
+	std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+	std::string text{std::istreambuf_iterator<char>(stat), {}};
+	std::size_t end = text.rfind(')');
+	if (end == std::string::npos)
+		return -1;
+	std::istringstream fields(text.substr(end + 2));
+	std::string state;
+	long parent = 0, group = -1;
+	fields >> state >> parent >> group;
+	return group;
+}
+
 // Makes descriptor `to` a copy of `from` that stays open across exec.
 void place(int from, int to)
 {
@@ -302,10 +358,10 @@ Result run(const char *program, const Setup &setup)
 
 	// A regular file for the size limits, which apply to no other kind,
 	// opened here: between fork and exec nothing may allocate.
-	bool size_limit = setup.out == Stdout::SizeLimit || setup.out == Stdout::SizeLimitIgnored ||
-	                  setup.out == Stdout::SizeLimitMidLine;
+	bool in_file = setup.out == Stdout::SizeLimit || setup.out == Stdout::SizeLimitIgnored ||
+	               setup.out == Stdout::SizeLimitMidLine || setup.out == Stdout::File;
 	int file = -1;
-	if (size_limit) {
+	if (in_file) {
 		std::string name = temporary_folder() + "/timestamp-test-out.XXXXXX";
 		file = mkostemp(name.data(), O_CLOEXEC);
 		if (file < 0) {
@@ -338,12 +394,36 @@ Result run(const char *program, const Setup &setup)
 			return {};
 		}
 	}
+	// A terminal: the pseudo-terminal's far end is the program's stdout,
+	// raw, so that the line arrives as written (no CR before its LF).
+	int terminal = -1;
+	int terminal_end = -1;
+	if (setup.out == Stdout::Terminal) {
+		char name[128];
+		termios raw{};
+		terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+		if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0 ||
+		    ptsname_r(terminal, name, sizeof name) != 0 ||
+		    (terminal_end = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC)) < 0 ||
+		    tcgetattr(terminal_end, &raw) != 0) {
+			ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+			return {};
+		}
+		cfmakeraw(&raw);
+		(void)tcsetattr(terminal_end, TCSANOW, &raw);
+	}
 	bool no_reader = setup.out == Stdout::NoReader ||
 	                 setup.out == Stdout::NoReaderIgnored;
 	if (no_reader) {
 		close(out[0]);
 		out[0] = -1;
 	}
+
+	// What the program leaves behind, even in a session of its own,
+	// becomes a child of this process when the program ends.
+	static const bool subreaper = prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0;
+	if (!subreaper)
+		ADD_FAILURE() << "this process cannot be its programs' subreaper: " << std::strerror(errno);
 
 	int max_fd = static_cast<int>(std::min(sysconf(_SC_OPEN_MAX), 65536L));
 	pid_t pid = fork();
@@ -373,6 +453,12 @@ Result run(const char *program, const Setup &setup)
 			break;
 		case Stdout::ReadOnly:
 			place(open("/dev/null", O_RDONLY | O_CLOEXEC), 1);
+			break;
+		case Stdout::Terminal:
+			place(terminal_end, 1);
+			break;
+		case Stdout::File:
+			place(file, 1);
 			break;
 		case Stdout::SizeLimit:
 		case Stdout::SizeLimitIgnored:
@@ -408,6 +494,12 @@ Result run(const char *program, const Setup &setup)
 	(void)setpgid(pid, pid);
 	close(out[1]);
 	close(err[1]);
+	// From a terminal, stdout is read at its near end.
+	if (terminal >= 0) {
+		close(terminal_end);
+		close(out[0]);
+		out[0] = terminal;
+	}
 	if (setup.refuse_clock != 0) {
 		int stop = 0;
 		if (waitpid(pid, &stop, 0) != pid || !WIFSTOPPED(stop)) {
@@ -451,6 +543,17 @@ Result run(const char *program, const Setup &setup)
 	} else if (end == End::StatusLost) {
 		ADD_FAILURE() << "the exit status of " << program << " was lost (waitpid: "
 		              << std::strerror(lost) << ");" << wrote;
+	}
+	// A process out of the reach of that kill, in a group of its own: a
+	// fault of the program's.  Those of its group are ended with it, and
+	// were reported above if they held its output.
+	for (pid_t left : children()) {
+		if (process_group(left) != pid)
+			ADD_FAILURE() << program << " left a process running, " << left
+			              << ", in a process group of its own;" << wrote;
+		(void)kill(left, SIGKILL);
+		while (waitpid(left, nullptr, 0) < 0 && errno == EINTR) {
+		}
 	}
 	// Apart: a program that exits 141 has not been killed by SIGPIPE.
 	if (end != End::StatusLost && WIFEXITED(status))

@@ -19,6 +19,8 @@ enum class Stdout {
 	HeldPipe,         // the same, read only once the program waits in a
 	                  // write, or has ended
 	FullPipe,         // the same, and full when the program starts
+	Terminal,         // a pseudo-terminal in raw mode, captured
+	File,             // a regular file
 	DevFull,          // every write fails with ENOSPC
 	Closed,           // descriptor 1 not open
 	ReadOnly,         // open, but not for writing
@@ -45,6 +47,8 @@ struct Result {
 	std::string out;
 	std::vector<std::string> writes; // what each write(2) to stdout carried
 	std::string file;                // what a file standing for stdout holds
+	int write_calls = -1;            // the write(2)-like calls it made, to any
+	                                 // descriptor (-1: unknown)
 	std::string err;
 	int status = -1; // the exit status, or -1 where a signal ended it
 	int signal = 0;  // the signal that ended it, or 0 where it exited

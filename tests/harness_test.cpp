@@ -88,6 +88,12 @@ TEST(Harness, TellsAnExitStatusFromDeathBySignal)
 	EXPECT_EQ(killed.signal, SIGPIPE);
 }
 
+TEST(Harness, FailsAProgramThatLeavesAProcessInASessionOfItsOwn)
+{
+	EXPECT_NONFATAL_FAILURE(run(FIXTURE_BIN, {.args = {"detach"}}), "in a process group of its own");
+	EXPECT_EQ(run(FIXTURE_BIN, {.args = {"descriptors"}}).status, 0);
+}
+
 TEST(Harness, FailsARunWhoseStatusWasLost)
 {
 	// With SIGCHLD ignored, the kernel reaps the program itself, and

@@ -163,28 +163,46 @@ INSTANTIATE_TEST_SUITE_P(FakeClock, Ignores, testing::Values(
 
 // --- One write -----------------------------------------------------------
 
-// On each kind of output it may meet: a pipe, and a pipe too full to
-// take the line at once, where the write must wait for room (a program
-// that made its output non-blocking would fail with EAGAIN).
+// On each kind of output it may meet: a pipe; a pipe too full to take
+// the line at once, where the write must wait for room (a program that
+// made its output non-blocking would fail with EAGAIN); a terminal; a
+// regular file.  The kernel counts the program's writes, which a
+// terminal or a file would run together.
 struct Output {
 	const char *name;
 	Stdout out;
 };
 
-class OneWrite : public testing::TestWithParam<Output> {};
+class Outputs : public testing::TestWithParam<Output> {};
 
-TEST_P(OneWrite, TheLineLeavesInOneWrite)
+// What reached the output.
+std::string received(const Result &r, Stdout out)
 {
+	return out == Stdout::File ? r.file : r.out;
+}
+
+TEST_P(Outputs, TakeTheLineInOneWrite)
+{
+	// The program as built, on the real clock: a time line.
 	Result r = run(TIMESTAMP_BIN, {.out = GetParam().out});
 	EXPECT_EQ(r.err, "");
 	EXPECT_EQ(r.status, 0);
-	ASSERT_EQ(r.writes.size(), 1U) << testing::PrintToString(r.writes);
-	EXPECT_TRUE(parse_time_line(r.writes[0])) << r.writes[0];
+	EXPECT_EQ(r.write_calls, 1);
+	EXPECT_TRUE(parse_time_line(received(r, GetParam().out))) << received(r, GetParam().out);
+
+	// At a fixed time, these very bytes.
+	Result fixed = run(FAKECLOCK_BIN, {.env = {"FAKE_CLOCK=12 5 1"}, .out = GetParam().out});
+	EXPECT_EQ(received(fixed, GetParam().out), "12.5\n");
+	EXPECT_EQ(fixed.err, "");
+	EXPECT_EQ(fixed.status, 0);
+	EXPECT_EQ(fixed.write_calls, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(RealClock, OneWrite, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Stdout, Outputs, testing::Values(
 	Output{"Pipe", Stdout::Pipe},
-	Output{"FullPipe", Stdout::FullPipe}),
+	Output{"FullPipe", Stdout::FullPipe},
+	Output{"Terminal", Stdout::Terminal},
+	Output{"File", Stdout::File}),
 	CaseName{});
 
 // Without a heap, stdio would write the line piece by piece, and runs

@@ -110,6 +110,9 @@ int main()
 {
 	(void)mount("proc", "/proc", "proc", 0, nullptr);
 	(void)mount("devtmpfs", "/dev", "devtmpfs", 0, nullptr);
+	// Terminals, for the tests whose program writes to one.
+	(void)mkdir("/dev/pts", 0755);
+	(void)mount("devpts", "/dev/pts", "devpts", 0, "ptmxmode=0666,mode=0620");
 	(void)printf("\n@@init: started\n");
 	(void)fflush(stdout);
 	// The unprivileged command reads the initramfs, writes in /tmp, and
