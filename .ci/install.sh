@@ -7,8 +7,9 @@
 # This machine's own tools, then what the table's targets need on this
 # Debian release (target_needs, in .ci/lib.sh).  debootstrap makes the
 # fresh root the documents are tried in, and blhc reads the build log of
-# the Debian package made there.
-packages=(cmake g++ clang libc6-dev libgtest-dev groff-base dpkg-dev git clang-tidy cppcheck
+# the Debian package made there.  llvm gives clang's cross build the
+# objcopy, strip and objdump that read its target's files.
+packages=(cmake g++ clang llvm libc6-dev libgtest-dev groff-base dpkg-dev git clang-tidy cppcheck
 	shellcheck lintian rpm rpmlint hyperfine valgrind strace musl-tools qemu-user-static cpio xxd
 	debootstrap blhc locales)
 target_needs "$host_release"

@@ -48,7 +48,7 @@ int main(int argc, char **argv)
 		DIR *fds = opendir("/proc/self/fd");
 		if (fds == nullptr)
 			return 2;
-		while (dirent *entry = readdir(fds)) {
+		while (const dirent *entry = readdir(fds)) {
 			char *end = nullptr;
 			long fd = strtol(entry->d_name, &end, 10);
 			if (end != entry->d_name && *end == '\0' && fd > 2 && fd != dirfd(fds))
