@@ -2,8 +2,11 @@
 # shellcheck shell=bash
 # Sourced by .ci/run and by each of its scenarios (.ci/scenarios/NAME.sh),
 # which run in the clean clone under build-ci/source: what they share.
-# shellcheck source=../cmake/targets.sh
+# shellcheck source=cmake/targets.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../cmake/targets.sh"
+# The pattern of a time line, as the test scripts have it.
+# shellcheck source=tests/machinery/alone.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../tests/machinery/alone.sh"
 
 # The time since the driver started, across the scenarios' processes.
 CI_STARTED=${CI_STARTED:-$(date +%s)}
@@ -18,8 +21,8 @@ doc_block() {
 		on && /^```sh$/ { block = 1; next } block && /^```$/ { exit } block' "$1"
 }
 
-# What the scripts that source this file read of the documents, and the
-# pattern of a time line (a block, for the one directive).
+# What the scripts that source this file read of the documents (a block,
+# for the one directive).
 # shellcheck disable=SC2034
 {
 	# The README's test command, as it stands in its Test section.
@@ -28,7 +31,6 @@ doc_block() {
 	readme_install='sudo apt install cmake g++ musl-tools libgtest-dev locales'
 	# How the README says to build with clang++ instead.
 	readme_clang='put `CXX=clang++` before the first `cmake`'
-	time_line='^(0|-?[1-9][0-9]*)\.(0|[1-9][0-9]{0,8})$'
 }
 
 trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; echo "${s%"${s##*[![:space:]]}"}"; }

@@ -27,17 +27,20 @@ finish() {
 rm -rf "$work"
 mkdir -p "$work"
 
+# shellcheck source=machinery/alone.sh
+source "$(dirname "$0")/machinery/alone.sh"
+
 # The program runs from where it was installed and prints a time line.
 check_program() {
-	local out status=0
-	"$(dirname "$0")/run_alone.sh" 10 "$work/stdout" "$work/stderr" "${emulator[@]}" "$1" 2>"$work/alone" || status=$?
+	local out status=0 fault
+	"$(dirname "$0")/machinery/run_alone.sh" 10 "$work/stdout" "$work/stderr" "${emulator[@]}" "$1" \
+		2>"$work/alone" || status=$?
 	out=$(cat "$work/stdout")
-	[[ $status -ne 124 ]] ||
-		fail "$1 was still running after 10 s; it had written '$out', and to stderr '$(cat "$work/stderr")'"
-	[[ $status -ne 125 ]] || fail "$(cat "$work/alone")"
+	! fault=$(alone_fault "$status" 10 "$work/alone") ||
+		fail "$1 $fault; it had written '$out', and to stderr '$(cat "$work/stderr")'"
 	[[ $status -eq 0 ]] || fail "$1 exited $status"
 	[[ ! -s $work/stderr ]] || fail "$1 wrote to stderr: $(cat "$work/stderr")"
-	[[ $out =~ ^(0|-?[1-9][0-9]*)\.(0|[1-9][0-9]{0,8})$ ]] || fail "$1 printed '$out'"
+	[[ $out =~ $time_line ]] || fail "$1 printed '$out'"
 }
 
 check_tree() {

@@ -2,7 +2,7 @@
 // The behaviour suite's main.  A run that says nothing proves nothing, so
 // the suite ends by saying that it got to its end, and what it ran, on a
 // last line of its own, and a listing ends on a line that says so;
-// tests/run_suite.sh, which runs every part of the suite, fails a run
+// tests/machinery/run_suite.sh, which runs every part of the suite, fails a run
 // without that line, or whose tests did not all run.  Each skipped test
 // says why on a line of its own.
 //

@@ -11,7 +11,9 @@ set -euo pipefail
 work=$1 program=$2 fakeclock=$3 readme=$4 man_page=$5
 shift 5
 emulator=("$@")
-alone=$(dirname "$0")/run_alone.sh
+alone=$(dirname "$0")/machinery/run_alone.sh
+# shellcheck source=machinery/alone.sh
+source "$(dirname "$0")/machinery/alone.sh"
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 
@@ -22,11 +24,14 @@ mkdir -p "$work"
 # of its own), and keeps what it wrote to stderr and its status.
 messages=() statuses=()
 run_case() {
-	local name=$1 program=$2 setup=$3 status=0
+	local name=$1 program=$2 setup=$3 status=0 fault
 	shift 3
 	"$alone" 10 "$work/$name.out" "$work/$name.err" env "$@" F="$work/$name.file" bash -c "$setup" bash \
-		"${emulator[@]}" "$program" || status=$?
-	((status != 124 && status != 125)) || { fail "$name: the program did not end alone ($status)"; return; }
+		"${emulator[@]}" "$program" 2>"$work/$name.alone" || status=$?
+	if fault=$(alone_fault "$status" 10 "$work/$name.alone"); then
+		fail "$name: the program $fault"
+		return
+	fi
 	# The x keeps a last line feed through $(...).
 	messages+=("$(cat "$work/$name.err"; echo x)") statuses+=("$status")
 	echo "$name: status $status, stderr:$(od -An -c "$work/$name.err" | tr -s ' ')"

@@ -13,6 +13,8 @@ work=$1 source=$2 settings=$3 name=$4 readelf=$5 man_page=$6 libc_a=$7
 shift 7
 emulator=("$@")
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# shellcheck source=machinery/alone.sh
+source "$(dirname "$0")/machinery/alone.sh"
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -77,14 +79,13 @@ else
 	exit 77
 fi
 status=0
-"$(dirname "$0")/run_alone.sh" 10 "$work/stdout" "$work/stderr" "${enter[@]}" "${command[@]}" 2>"$work/alone" ||
-	status=$?
+"$(dirname "$0")/machinery/run_alone.sh" 10 "$work/stdout" "$work/stderr" "${enter[@]}" "${command[@]}" \
+	2>"$work/alone" || status=$?
 out=$(cat "$work/stdout")
-[[ $status -ne 124 ]] ||
-	fail "in an empty root the program was still running after 10 s; it had written '$out', and to stderr '$(cat "$work/stderr")'"
-[[ $status -ne 125 ]] || fail "in an empty root, $(cat "$work/alone")"
+! fault=$(alone_fault "$status" 10 "$work/alone") ||
+	fail "in an empty root the program $fault; it had written '$out', and to stderr '$(cat "$work/stderr")'"
 [[ $status -eq 0 ]] || fail "in an empty root the program exited $status: $(cat "$work/stderr")"
 [[ ! -s $work/stderr ]] || fail "in an empty root the program wrote to stderr: $(cat "$work/stderr")"
-[[ $out =~ ^(0|-?[1-9][0-9]*)\.(0|[1-9][0-9]{0,8})$ ]] || fail "in an empty root the program printed '$out'"
+[[ $out =~ $time_line ]] || fail "in an empty root the program printed '$out'"
 [[ -z $(find "$root" -mindepth 1 -maxdepth 1 ! -name timestamp ! -name emulator) ]] ||
 	fail "the empty root gained: $(ls -A "$root")"

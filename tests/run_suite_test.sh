@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# What tests/run_suite.sh makes of a run: the real suite with a filter
+# What tests/machinery/run_suite.sh makes of a run: the real suite with a filter
 # that matches nothing, and stand-ins that end as a broken suite would
 # (its last line, its status, as tests/main.cpp and GoogleTest write
 # them), each with the status and the words run_suite.sh must give; and
-# what tests/says_why.sh makes of a script's skip.
+# what tests/machinery/says_why.sh makes of a script's skip.
 #
 # usage: run_suite_test.sh SUITE [EMULATOR...]
 set -uo pipefail
-here=$(dirname "$0")
+here=$(dirname "$0")/machinery
 suite=("${@:2}" "$1")
 end() { printf 'echo "%s"; exit %d' "suite: ran to its end: $1" "$2"; }
 failed=0

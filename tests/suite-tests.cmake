@@ -2,7 +2,7 @@
 # Read by ctest: adds each test of the behaviour suite as a test of its
 # own, named as the suite names it (Stdout/Faults.AreReported/DiskFull),
 # from the suite's own list, each a run of one test.  suite_runner is
-# tests/run_suite.sh, suite_program the suite with the build's emulator
+# tests/machinery/run_suite.sh, suite_program the suite with the build's emulator
 # before it; suite_folder is where they run.
 # A test is skipped by run_suite.sh's status alone, never by a text its
 # output holds, which may quote the program's.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# shellcheck on every shell file the project tracks, at warning level:
+# Runs shellcheck on every shell file the project tracks, at warning level:
 # no finding, each exception a directive in the file, with its reason.
 set -euo pipefail
 # shellcheck source=../lib.sh
