@@ -262,25 +262,26 @@ emulated_build() {
 	return 1
 }
 
-# The tests that refuse the clock, the only ones an emulator excuses: each
-# TEST of the suite whose body starts with REFUSE_THE_CLOCK_OR_SKIP.
-refused_clock_tests() {
+# The tests an emulator may excuse: each TEST of the suite whose body
+# starts with SKIP_WHERE_IMPOSSIBLE (tests/harness.h), the guard of a
+# condition that cannot be made everywhere.
+emulator_excused_tests() {
 	awk 'match($0, /^TEST\(([A-Za-z0-9_]+), ([A-Za-z0-9_]+)\)/) {
 			split(substr($0, 6, RLENGTH - 6), name, ", "); test = name[1] "." name[2]; next }
-		/^\tREFUSE_THE_CLOCK_OR_SKIP\(\)/ && test != "" { print test }
-		/^}/ { test = "" }' "$(dirname "${BASH_SOURCE[0]}")/../tests/timestamp_test.cpp"
+		/^\tSKIP_WHERE_IMPOSSIBLE\(/ && test != "" { print test }
+		/^}/ { test = "" }' "$(dirname "${BASH_SOURCE[0]}")"/../tests/*_test.cpp
 }
 
 # excuse_holds LINE DIR [ROOT]: whether the skip LINE, of the build in DIR
 # (on the fresh root ROOT), has a cause that is true.
 excuse_holds() {
 	local line=$1 dir=$2 root=${3:-}
-	local emulated='^SKIPPED: ([^ ]+): an emulated program reads the clock through its emulator$'
+	local emulated='^SKIPPED: ([^ ]+): an emulated program '
 	local missing='^SKIPPED: ([^ ]+) not found, so '
 	if [[ $line =~ $emulated ]]; then
-		local test=${BASH_REMATCH[1]} refusing
-		refusing=$(refused_clock_tests) && [[ -n $refusing ]] || die "no test of the suite refuses the clock"
-		(($(grep -cxF -- "$test" <<<"$refusing") > 0)) && emulated_build "$dir"
+		local test=${BASH_REMATCH[1]} excused
+		excused=$(emulator_excused_tests) && [[ -n $excused ]] || die "no test of the suite guards a condition"
+		(($(grep -cxF -- "$test" <<<"$excused") > 0)) && emulated_build "$dir"
 	elif [[ $line =~ $missing ]]; then
 		# Missing when the tests ran: not there, or put there since (a
 		# package's files keep its times, but not their change time).

@@ -93,10 +93,26 @@ bool waits_to_write(pid_t pid)
 	return call == SYS_write || call == SYS_writev;
 }
 
-// The write(2)-like calls the exited program `pid`, not yet collected,
+// Why this process cannot trace the programs it starts: an emulated one
+// (the emulator does not pass ptrace on), or one it starts while traced
+// itself (strace -f, a debugger), which cannot be traced twice.
+std::optional<std::string> why_programs_cannot_be_traced()
+{
+	if (emulated)
+		return "an emulated program cannot be traced by the harness";
+	std::ifstream status("/proc/self/status");
+	std::string line;
+	while (std::getline(status, line))
+		if (line.rfind("TracerPid:", 0) == 0 && std::stol(line.substr(10)) != 0)
+			return "this test runs under a tracer, and the program cannot be traced twice";
+	return std::nullopt;
+}
+
+// The write(2)-like calls the traced program `pid`, stopped at its exit,
 // made (-1 where the kernel does not say).  Counted by the kernel, they
 // show a second write to any output, where a terminal or a file would
-// give the bytes of both as one.
+// give the bytes of both as one.  (Read at the stop: a zombie's count is
+// root's alone to read.)
 int write_calls(pid_t pid)
 {
 	std::ifstream io("/proc/" + std::to_string(pid) + "/io");
@@ -106,6 +122,32 @@ int write_calls(pid_t pid)
 		if (name == "syscw:")
 			return static_cast<int>(value);
 	return -1;
+}
+
+// A stop of the traced program: at its exit, its count of writes is
+// read and it is let go; at a signal, the signal is passed on.
+void pass_stop(pid_t pid, int stop, Result &r)
+{
+	if (stop >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+		r.write_calls = write_calls(pid);
+		(void)ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+	} else {
+		(void)ptrace(PTRACE_CONT, pid, nullptr, WSTOPSIG(stop));
+	}
+}
+
+// Waits for the program to end, passing its stops on: its status.
+int collect(pid_t pid, Result &r)
+{
+	int status = 0;
+	for (;;) {
+		pid_t done = waitpid(pid, &status, 0);
+		if (done < 0 && errno == EINTR)
+			continue;
+		if (done != pid || !WIFSTOPPED(status))
+			return status;
+		pass_stop(pid, status, r);
+	}
 }
 
 // Reads the program's stdout (if open) and stderr (the pipes' read ends)
@@ -125,20 +167,13 @@ Ending await(pid_t pid, std::array<int, 2> pipes, Result &r, std::chrono::steady
 	auto until = deadline;
 	for (;;) {
 		if (!exited) {
-			// Seen exited but left uncollected, so that its counts
-			// can still be read, then collected.
-			siginfo_t info{};
-			int done = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
-			if (done == 0 && info.si_pid == pid) {
-				r.write_calls = write_calls(pid);
-				pid_t collected = -1;
-				while ((collected = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-				}
-				lost = collected == pid ? 0 : errno;
-			} else if (done < 0 && errno != EINTR) {
-				lost = errno;
-			}
-			if ((done == 0 && info.si_pid == pid) || (done < 0 && errno != EINTR)) {
+			int got = 0;
+			pid_t done = waitpid(pid, &got, WNOHANG);
+			if (done == pid && WIFSTOPPED(got)) {
+				pass_stop(pid, got, r);
+			} else if (done == pid || (done < 0 && errno != EINTR)) {
+				status = got;
+				lost = done < 0 ? errno : 0;
 				exited = true;
 				until = std::min(deadline, std::chrono::steady_clock::now() + close_grace);
 			}
@@ -420,10 +455,16 @@ Result run(const char *program, const Setup &setup)
 	}
 
 	// What the program leaves behind, even in a session of its own,
-	// becomes a child of this process when the program ends.
+	// becomes a child of this process when the program ends (but for an
+	// emulated program's: see why_leftovers_cannot_be_seen).
 	static const bool subreaper = prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0;
-	if (!subreaper)
+	if (!subreaper && !emulated)
 		ADD_FAILURE() << "this process cannot be its programs' subreaper: " << std::strerror(errno);
+
+	// Traced to its exec, to hide the vDSO from it, or to its exit, to
+	// count its writes.
+	bool counted = !why_writes_cannot_be_counted(program);
+	bool traced = counted || setup.refuse_clock != 0;
 
 	int max_fd = static_cast<int>(std::min(sysconf(_SC_OPEN_MAX), 65536L));
 	pid_t pid = fork();
@@ -485,8 +526,8 @@ Result run(const char *program, const Setup &setup)
 		sigset_t none;
 		sigemptyset(&none);
 		sigprocmask(SIG_SETMASK, &none, nullptr);
-		if (setup.refuse_clock != 0 &&
-		    (!refuse_clock_gettime(setup.refuse_clock) || ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0))
+		if ((setup.refuse_clock != 0 && !refuse_clock_gettime(setup.refuse_clock)) ||
+		    (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0))
 			_exit(126);
 		execve(argv[0], argv.data(), envp.data());
 		_exit(127);
@@ -500,17 +541,24 @@ Result run(const char *program, const Setup &setup)
 		close(out[0]);
 		out[0] = terminal;
 	}
-	if (setup.refuse_clock != 0) {
+	Result r;
+	if (traced) {
 		int stop = 0;
 		if (waitpid(pid, &stop, 0) != pid || !WIFSTOPPED(stop)) {
 			ADD_FAILURE() << "the program did not stop at its exec";
 		} else {
-			EXPECT_TRUE(hide_vdso(pid)) << "the vDSO could not be hidden";
-			(void)ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+			if (setup.refuse_clock != 0) {
+				EXPECT_TRUE(hide_vdso(pid)) << "the vDSO could not be hidden";
+			}
+			if (counted) {
+				(void)ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
+				(void)ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+			} else {
+				(void)ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+			}
 		}
 	}
 
-	Result r;
 	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
 	Ending ending = await(pid, {out[0], err[0]}, r, deadline,
 	                      setup.out == Stdout::HeldPipe || setup.out == Stdout::FullPipe);
@@ -534,8 +582,7 @@ Result run(const char *program, const Setup &setup)
 	(void)kill(-pid, SIGKILL);
 	if (end == End::StillRunning) {
 		(void)kill(pid, SIGKILL);
-		while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-		}
+		status = collect(pid, r);
 		ADD_FAILURE() << program << " was still running after " << limit_ms / 1000
 		              << " s, and was killed;" << wrote;
 	} else if (end == End::LeftHolder) {
@@ -641,19 +688,32 @@ std::optional<std::string> why_the_test_locale_is_missing()
 	return std::nullopt;
 }
 
+std::optional<std::string> why_writes_cannot_be_counted(const char *program)
+{
+	if (std::optional<std::string> why = why_programs_cannot_be_traced())
+		return why;
+	// The fixture and the no-memory double are built without sanitizers.
+	if (SANITIZED_BUILD && std::string_view(program) != FIXTURE_BIN && std::string_view(program) != NOMALLOC_BIN)
+		return "a sanitized program's LeakSanitizer cannot run while the harness traces it to its exit";
+	return std::nullopt;
+}
+
+std::optional<std::string> why_leftovers_cannot_be_seen()
+{
+	if (emulated)
+		return "an emulated program runs in its emulator's processes, which cannot make the harness their subreaper";
+	return std::nullopt;
+}
+
 std::optional<std::string> why_the_clock_cannot_be_refused()
 {
 	if (emulated)
 		return "an emulated program reads the clock through its emulator";
 	if constexpr (!audit_arch_known)
 		return "no seccomp audit architecture is known for this machine";
-	// The harness hides the vDSO by tracing the program to its exec,
-	// which a process already traced (strace -f, a debugger) cannot.
-	std::ifstream status("/proc/self/status");
-	std::string line;
-	while (std::getline(status, line))
-		if (line.rfind("TracerPid:", 0) == 0 && std::stol(line.substr(10)) != 0)
-			return "this test runs under a tracer, and the program cannot be traced twice";
+	// The harness hides the vDSO by tracing the program to its exec.
+	if (std::optional<std::string> why = why_programs_cannot_be_traced())
+		return why;
 	if (prctl(PR_GET_SECCOMP, 0, 0, 0, 0) < 0 && errno == EINVAL)
 		return "the kernel has no seccomp";
 	return std::nullopt;

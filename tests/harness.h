@@ -61,6 +61,27 @@ Result run(const char *program, const Setup &setup = {});
 // tracer, no seccomp), or nothing where it can.
 std::optional<std::string> why_the_clock_cannot_be_refused();
 
+// Why the harness cannot count the writes of `program`
+// (Result::write_calls) here: an emulated program, a tracer already on
+// this process, or a sanitized program, whose LeakSanitizer cannot run
+// traced.
+std::optional<std::string> why_writes_cannot_be_counted(const char *program);
+
+// Why the harness cannot see what the program leaves running outside its
+// process group here: an emulated program, whose emulator cannot make
+// the harness its subreaper.
+std::optional<std::string> why_leftovers_cannot_be_seen();
+
+// Skips a test whose condition cannot be made here, saying why (the
+// reasons an emulator gives begin "an emulated program"); on the
+// target's own kernel, where nothing excuses it, fails.
+#define SKIP_WHERE_IMPOSSIBLE(why_expr)                                       \
+	if (std::optional<std::string> why = (why_expr)) {                    \
+		if (ON_TARGET_KERNEL)                                         \
+			FAIL() << *why;                                       \
+		GTEST_SKIP() << *why;                                         \
+	}
+
 // The variables that give a program the tests' de_DE.UTF-8 locale (a
 // decimal comma, digits grouped by periods): LOCPATH, where the build made
 // it, with LC_ALL and LANG.

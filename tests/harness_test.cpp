@@ -78,6 +78,17 @@ TEST(Harness, SeesEachWriteApart)
 	EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// ... and, where it traces the program, the kernel counts them, on a
+// file too.
+TEST(Harness, CountsEachWrite)
+{
+	SKIP_WHERE_IMPOSSIBLE(harness::why_writes_cannot_be_counted(FIXTURE_BIN))
+	harness::Result r = run(FIXTURE_BIN, {.args = {"twice"}, .out = harness::Stdout::File});
+	EXPECT_EQ(r.file, "a\nb\n");
+	EXPECT_EQ(r.write_calls, 2);
+	EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST(Harness, TellsAnExitStatusFromDeathBySignal)
 {
 	harness::Result exited = run(FIXTURE_BIN, {.args = {"exit", std::to_string(128 + SIGPIPE)}});
@@ -90,6 +101,7 @@ TEST(Harness, TellsAnExitStatusFromDeathBySignal)
 
 TEST(Harness, FailsAProgramThatLeavesAProcessInASessionOfItsOwn)
 {
+	SKIP_WHERE_IMPOSSIBLE(harness::why_leftovers_cannot_be_seen())
 	EXPECT_NONFATAL_FAILURE(run(FIXTURE_BIN, {.args = {"detach"}}), "in a process group of its own");
 	EXPECT_EQ(run(FIXTURE_BIN, {.args = {"descriptors"}}).status, 0);
 }
