@@ -219,6 +219,24 @@ list_builds() {
 	printf '%s\n' "${builds[@]}" >build-ci/builds
 }
 
+# CI's own presets (.ci/presets.json, and the table's in
+# .ci/presets-targets.json), which no user lists: CI's clone includes them
+# from a CMakeUserPresets.json of its own.  Refuses a user's own.
+ci_presets='{
+  "version": 6,
+  "include": [
+    ".ci/presets-targets.json"
+  ]
+}'
+use_ci_presets() {
+	if [[ -e CMakeUserPresets.json ]]; then
+		[[ $(<CMakeUserPresets.json) == "$ci_presets" ]] ||
+			die "CMakeUserPresets.json is not CI's: run CI's scenarios in build-ci/source"
+	else
+		echo "$ci_presets" >CMakeUserPresets.json
+	fi
+}
+
 # needs FILE...: fails where a file the scenario reads is missing or
 # empty, as it is before .ci/run has made the builds.
 needs() {

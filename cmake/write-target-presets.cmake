@@ -1,22 +1,29 @@
 # SPDX-License-Identifier: MIT
-# Writes cmake/presets/targets.json, the presets of the table's targets,
-# from cmake/targets.txt:
-#   cmake -P cmake/write-target-presets.cmake [OUTPUT]
+# Writes the presets of the table's targets, from cmake/targets.txt:
+# the users' (cmake/presets/targets.json) and CI's own builds of them
+# (.ci/presets-targets.json, which CI's clone includes from its
+# CMakeUserPresets.json, so that no user lists them):
+#   cmake -P cmake/write-target-presets.cmake [USERS_OUTPUT CI_OUTPUT]
 # For each target but this machine's own (preset default): its cross
 # build; its build on its own kernel, where it has a kernel-preset (this
-# machine's too); and CI's builds its ci column names.  CI writes it afresh and fails where
-# it differs from the committed file.
+# machine's too); and CI's builds its ci column names.  CI writes them
+# afresh and fails where they differ from the committed files.
 include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
-if(NOT DEFINED CMAKE_ARGV3)
-  set(output ${CMAKE_CURRENT_LIST_DIR}/presets/targets.json)
+if(NOT DEFINED CMAKE_ARGV4)
+  set(users_output ${CMAKE_CURRENT_LIST_DIR}/presets/targets.json)
+  set(ci_output ${CMAKE_CURRENT_LIST_DIR}/../.ci/presets-targets.json)
 else()
-  set(output ${CMAKE_ARGV3})
+  set(users_output ${CMAKE_ARGV3})
+  set(ci_output ${CMAKE_ARGV4})
 endif()
 
-set(configure "")
-set(names "")
+set(configure_users "")
+set(names_users "")
+set(configure_ci "")
+set(names_ci "")
+set(for users)
 # preset(NAME DISPLAY_NAME INHERITS [TOOLCHAIN]) with "cache" holding the
-# cache variables as JSON members.
+# cache variables as JSON members, for the file "for" names.
 function(preset name display inherits toolchain)
   set(text "    {\n      \"name\": \"${name}\",\n      \"displayName\": \"${display}\",\n      \"inherits\": \"${inherits}\"")
   if(toolchain)
@@ -27,10 +34,10 @@ function(preset name display inherits toolchain)
     string(APPEND text ",\n      \"cacheVariables\": {\n        ${members}\n      }")
   endif()
   string(APPEND text "\n    }")
-  list(APPEND configure "${text}")
-  list(APPEND names ${name})
-  set(configure "${configure}" PARENT_SCOPE)
-  set(names "${names}" PARENT_SCOPE)
+  list(APPEND configure_${for} "${text}")
+  list(APPEND names_${for} ${name})
+  set(configure_${for} "${configure_${for}}" PARENT_SCOPE)
+  set(names_${for} "${names_${for}}" PARENT_SCOPE)
 endfunction()
 
 set(kernel_cache [["TIMESTAMP_TEST_KERNEL": "ON"]] [["TIMESTAMP_KERNEL_CACHE": "${sourceDir}/build-kernels"]])
@@ -57,6 +64,7 @@ foreach(debian IN LISTS targets)
       ${t_preset} FALSE)
   endif()
   string(REPLACE "," ";" variants "${t_ci}")
+  set(for ci)
   foreach(variant IN LISTS variants)
     if(variant STREQUAL "glibc")
       set(cache "${target}" [["TIMESTAMP_LIBC": "system"]])
@@ -80,31 +88,35 @@ foreach(debian IN LISTS targets)
       message(FATAL_ERROR "${TIMESTAMP_TARGETS_TABLE}: ${debian} names the unknown CI build ${variant}")
     endif()
   endforeach()
+  set(for users)
 endforeach()
 
-set(build "")
-set(test "")
-set(workflow "")
-foreach(name IN LISTS names)
-  list(APPEND build "    {\n      \"name\": \"${name}\",\n      \"configurePreset\": \"${name}\"\n    }")
-  list(APPEND test "    {\n      \"name\": \"${name}\",\n      \"configurePreset\": \"${name}\",\n      \"inherits\": \"base\"\n    }")
-  set(steps "")
-  foreach(type IN ITEMS configure build test)
-    list(APPEND steps "        {\n          \"type\": \"${type}\",\n          \"name\": \"${name}\"\n        }")
+# write_presets(FOR OUTPUT INCLUDE TEST_BASE): the presets for FOR in
+# OUTPUT, which includes INCLUDE, the test presets inheriting TEST_BASE.
+function(write_presets for output include test_base)
+  set(build "")
+  set(test "")
+  set(workflow "")
+  foreach(name IN LISTS names_${for})
+    list(APPEND build "    {\n      \"name\": \"${name}\",\n      \"configurePreset\": \"${name}\"\n    }")
+    list(APPEND test "    {\n      \"name\": \"${name}\",\n      \"configurePreset\": \"${name}\",\n      \"inherits\": \"${test_base}\"\n    }")
+    set(steps "")
+    foreach(type IN ITEMS configure build test)
+      list(APPEND steps "        {\n          \"type\": \"${type}\",\n          \"name\": \"${name}\"\n        }")
+    endforeach()
+    list(JOIN steps ",\n" steps)
+    list(APPEND workflow "    {\n      \"name\": \"${name}\",\n      \"steps\": [\n${steps}\n      ]\n    }")
   endforeach()
-  list(JOIN steps ",\n" steps)
-  list(APPEND workflow "    {\n      \"name\": \"${name}\",\n      \"steps\": [\n${steps}\n      ]\n    }")
-endforeach()
-foreach(part IN ITEMS configure build test workflow)
-  list(JOIN ${part} ",\n" ${part})
-endforeach()
-# A list's separator cannot stand in a value while the presets are lists.
-string(REPLACE "<semicolon>" ";" configure "${configure}")
-
-file(WRITE ${output} "{
+  set(configure "${configure_${for}}")
+  foreach(part IN ITEMS configure build test workflow)
+    list(JOIN ${part} ",\n" ${part})
+  endforeach()
+  # A list's separator cannot stand in a value while the presets are lists.
+  string(REPLACE "<semicolon>" ";" configure "${configure}")
+  file(WRITE ${output} "{
   \"version\": 6,
   \"include\": [
-    \"base.json\"
+    \"${include}\"
   ],
   \"configurePresets\": [
 ${configure}
@@ -120,3 +132,6 @@ ${workflow}
   ]
 }
 ")
+endfunction()
+write_presets(users ${users_output} base.json base)
+write_presets(ci ${ci_output} presets.json ci)

@@ -12,11 +12,19 @@ set -euo pipefail
 source .ci/lib.sh
 
 step "the target presets are the table's"
-cmake -P cmake/write-target-presets.cmake build-ci/targets.json
+mkdir -p build-ci
+cmake -P cmake/write-target-presets.cmake build-ci/targets.json build-ci/presets-targets.json
 diff -u cmake/presets/targets.json build-ci/targets.json ||
 	die "cmake/presets/targets.json is not what the table gives: cmake -P cmake/write-target-presets.cmake"
+diff -u .ci/presets-targets.json build-ci/presets-targets.json ||
+	die ".ci/presets-targets.json is not what the table gives: cmake -P cmake/write-target-presets.cmake"
+
+step "no preset a user lists is CI's"
+users=$(grep -h '"name": "ci' CMakePresets.json cmake/presets/*.json || true)
+[[ -z $users ]] || die "the users' presets hold CI's:$(printf '\n%s' "$users")"
 
 step "every workflow preset is in CI's table, and the users' are in the documents"
+use_ci_presets
 list_builds
 # (A preset this Debian release cannot build is said, with why.)
 while IFS='|' read -r preset why; do echo "ci: not built here: $(trim "$preset"):$why"; done <build-ci/not-built
@@ -29,6 +37,12 @@ for preset in $(cmake --list-presets=workflow | sed -n 's/^ *"\(.*\)".*/\1/p'); 
 	[[ $preset == ci-* ]] || in_doc "$(preset_doc "$preset")" "cmake --workflow --preset $preset" ||
 		die "$(preset_doc "$preset") does not name the workflow preset $preset"
 done
+# ... and every build of the table but the README's commands a preset.
+workflows=$(cmake --list-presets=workflow | sed -n 's/^ *"\(.*\)".*/\1/p')
+while read -r name; do
+	[[ $name == test || $name == test-clang ]] || (($(grep -cxF -- "$name" <<<"$workflows") > 0)) ||
+		die "CI's table builds $name, which is no workflow preset"
+done <<<"$(cut -d'|' -f1 build-ci/builds | tr -d ' ')"
 
 # releases LIST: "Debian 12, 13" from 12,13; "none" from nothing.
 releases() { if [[ -n $1 ]]; then echo "Debian ${1//,/, }"; else echo none; fi; }
@@ -150,7 +164,7 @@ for debian in "${debians[@]}"; do
 done
 mapfile -t names < <(printf '%s\n' "${names[@]}" | awk 'NF && !seen[$0]++')
 found=$(git grep -n -w -F "${names[@]/#/-e}" -- . ':!*.md' ':!packaging/changelog' ':!packaging/rpm-changelog' \
-	':!cmake/targets.txt' ':!cmake/presets/targets.json' || true)
+	':!cmake/targets.txt' ':!cmake/presets/targets.json' ':!.ci/presets-targets.json' || true)
 [[ -z $found ]] || die "these lines name a target, which only the table may:$(printf '\n%s' "$found")"
 
 step "every ctest command in the documents fails where it finds no test"
