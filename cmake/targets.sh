@@ -19,16 +19,59 @@
 #
 # As a command: cmake/targets.sh COLUMN [FILTER] runs targets.
 targets_table=$(dirname "${BASH_SOURCE[0]}")/targets.txt
-targets_columns=(debian preset gnu processor release rpm qemu musl audit
-	compiler musl_dev rcrt1 kernel_in kernel_preset kernel system_package system
-	machine cpu memory console image dtb dtb_edits ci what)
 
+# The table's rows, each checked as cmake/targets.cmake checks them: as
+# many fields as the header line names columns (the last takes the rest
+# of the line), release lists that are "-" or numbers, an AUDIT_ARCH_
+# constant, a memory in MiB, a console, image and device tree of their
+# kinds, CI builds from the ci column's words, and no debian, preset or
+# gnu name twice.  Fails, naming the row and the
+# column, at the first that is wrong.
 targets_rows() {
 	local rows
-	rows=$(grep -v -e '^#' -e '^[[:space:]]*$' "$targets_table") && [[ -n $rows ]] ||
-		{ echo "targets: $targets_table is missing or has no row" >&2; return 1; }
+	rows=$(awk '
+		function fail(why) { printf "targets: %s: %s\n", FILENAME, why > "/dev/stderr"; bad = 1; exit 1 }
+		/^# debian[ \t]/ { for (i = 2; i <= NF; i++) column[i - 1] = $i; columns = NF - 1; next }
+		/^#/ || /^[ \t]*$/ { next }
+		{
+			if (!columns) fail("no header line (# debian ...) before the rows")
+			if (NF < columns) fail(sprintf("the row %s has %d fields, not %d", $1, NF, columns))
+			for (i = 1; i < columns; i++) {
+				c = column[i]; v = $i
+				if (c ~ /^(compiler|musl-dev|rcrt1|kernel-in)$/ && v !~ /^(-|[0-9]+(,[0-9]+)*)$/)
+					fail(sprintf("the row %s has %s \"%s\", not \"-\" or releases", $1, c, v))
+				if (c == "audit" && v !~ /^AUDIT_ARCH_[A-Z0-9_]+$/)
+					fail(sprintf("the row %s has audit \"%s\", not an AUDIT_ARCH_ constant", $1, v))
+				if (c == "memory" && v !~ /^(-|[0-9]+)$/)
+					fail(sprintf("the row %s has memory \"%s\", not a number of MiB", $1, v))
+				if (c == "console" && v !~ /^(-|tty[A-Za-z]+[0-9]+|hvc[0-9]+)$/)
+					fail(sprintf("the row %s has console \"%s\", not a tty or hvc device", $1, v))
+				if (c == "image" && v !~ /^(-|vmlinu[xz])$/)
+					fail(sprintf("the row %s has image \"%s\", not vmlinuz or vmlinux", $1, v))
+				if (c == "dtb" && v !~ /^(-|[^ ]+\.dtb)$/)
+					fail(sprintf("the row %s has dtb \"%s\", not a .dtb file", $1, v))
+				if (c == "ci" && v != "-") {
+					n = split(v, word, ",")
+					for (j = 1; j <= n; j++)
+						if (word[j] !~ /^(glibc|glibc-kernel|clang|no-glibc-kernel)$/)
+							fail(sprintf("the row %s has the ci word \"%s\", not glibc, glibc-kernel, clang or no-glibc-kernel", $1, word[j]))
+				}
+				if (c ~ /^(debian|preset|gnu)$/) {
+					if ((c, v) in seen) fail(sprintf("the rows %s and %s have the same %s, %s", seen[c, v], $1, c, v))
+					seen[c, v] = $1
+				}
+			}
+			print
+		}
+		END { if (!bad && !NR) fail("no row") }' "$targets_table") && [[ -n $rows ]] ||
+		{ echo "targets: $targets_table is missing, or a row is wrong" >&2; return 1; }
 	echo "$rows"
 }
+
+# The columns, from the table's header line, its one list of them.
+targets_columns=()
+read -ra targets_columns <<<"$(sed -n 's/^# \(debian[[:space:]].*\)/\1/p' "$targets_table" | tr '-' '_')"
+((${#targets_columns[@]} > 0)) || { echo "targets: $targets_table has no header line" >&2; return 1 2>/dev/null || exit 1; }
 
 # The row target_row read last, by column.
 declare -gA t=()
