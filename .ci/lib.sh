@@ -280,10 +280,10 @@ emulated_build() {
 	return 1
 }
 
-# The tests an emulator may excuse: each TEST of the suite whose body
-# starts with SKIP_WHERE_IMPOSSIBLE (tests/harness.h), the guard of a
-# condition that cannot be made everywhere.
-emulator_excused_tests() {
+# The tests an emulator or the sanitizers may excuse: each TEST of the
+# suite whose body starts with SKIP_WHERE_IMPOSSIBLE (tests/harness.h),
+# the guard of a condition that cannot be made everywhere.
+guarded_tests() {
 	awk 'match($0, /^TEST\(([A-Za-z0-9_]+), ([A-Za-z0-9_]+)\)/) {
 			split(substr($0, 6, RLENGTH - 6), name, ", "); test = name[1] "." name[2]; next }
 		/^\tSKIP_WHERE_IMPOSSIBLE\(/ && test != "" { print test }
@@ -295,11 +295,17 @@ emulator_excused_tests() {
 excuse_holds() {
 	local line=$1 dir=$2 root=${3:-}
 	local emulated='^SKIPPED: ([^ ]+): an emulated program '
+	local sanitized='^SKIPPED: ([^ ]+): a sanitized program '
 	local missing='^SKIPPED: ([^ ]+) not found, so '
-	if [[ $line =~ $emulated ]]; then
-		local test=${BASH_REMATCH[1]} excused
-		excused=$(emulator_excused_tests) && [[ -n $excused ]] || die "no test of the suite guards a condition"
-		(($(grep -cxF -- "$test" <<<"$excused") > 0)) && emulated_build "$dir"
+	if [[ $line =~ $emulated || $line =~ $sanitized ]]; then
+		local test=${BASH_REMATCH[1]} guarded
+		guarded=$(guarded_tests) && [[ -n $guarded ]] || die "no test of the suite guards a condition"
+		(($(grep -cxF -- "$test" <<<"$guarded") > 0)) || return 1
+		if [[ $line =~ $emulated ]]; then
+			emulated_build "$dir"
+		else
+			[[ $(cache_value "$dir" TIMESTAMP_SANITIZE) == ON ]]
+		fi
 	elif [[ $line =~ $missing ]]; then
 		# Missing when the tests ran: not there, or put there since (a
 		# package's files keep its times, but not their change time).

@@ -6,8 +6,9 @@
 # library and the compiler's support library only: it calls nothing in
 # libstdc++, so no static libstdc++ need be installed.
 #
-# Defines the imported targets the program, its test doubles and the
-# benchmark's floors link:
+# Defines timestamp_link_as_program(TARGET), which links TARGET as the
+# program is, and the imported targets the program, its test doubles and
+# the benchmark's floors link:
 #   timestamp_libc_runtime    the C library and the compiler's support
 #                             library, with their start files for musl
 #   timestamp_static_pie      all a static PIE needs, the above included
@@ -119,3 +120,15 @@ endif()
 if(TIMESTAMP_LINKED_STATIC AND ${startup_relr})
   target_link_options(timestamp_static_pie INTERFACE "LINKER:-z,pack-relative-relocs")
 endif()
+
+# A static PIE where one links here, else a dynamic PIE: --as-needed
+# drops libstdc++ and libm, which the program never calls, so the binary
+# needs only libc at run time.
+function(timestamp_link_as_program target)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  if(TIMESTAMP_LINKED_STATIC)
+    target_link_libraries(${target} PRIVATE timestamp_static_pie)
+  else()
+    target_link_options(${target} PRIVATE -pie LINKER:--as-needed)
+  endif()
+endfunction()

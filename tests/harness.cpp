@@ -125,19 +125,26 @@ int write_calls(pid_t pid)
 }
 
 // A stop of the traced program: at its exit, its count of writes is
-// read and it is let go; at a signal, the signal is passed on.
-void pass_stop(pid_t pid, int stop, Result &r)
+// read and it is let go; at a system call (where its calls are traced),
+// the call is recorded; at a signal, the signal is passed on.
+void pass_stop(pid_t pid, int stop, Result &r, bool trace_calls)
 {
+	long resume = trace_calls ? PTRACE_SYSCALL : PTRACE_CONT;
 	if (stop >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
 		r.write_calls = write_calls(pid);
 		(void)ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+	} else if (WSTOPSIG(stop) == (SIGTRAP | 0x80)) {
+		__ptrace_syscall_info info{};
+		if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0 && info.op == PTRACE_SYSCALL_INFO_ENTRY)
+			r.calls.push_back(static_cast<long>(info.entry.nr));
+		(void)ptrace(static_cast<__ptrace_request>(resume), pid, nullptr, nullptr);
 	} else {
-		(void)ptrace(PTRACE_CONT, pid, nullptr, WSTOPSIG(stop));
+		(void)ptrace(static_cast<__ptrace_request>(resume), pid, nullptr, WSTOPSIG(stop));
 	}
 }
 
 // Waits for the program to end, passing its stops on: its status.
-int collect(pid_t pid, Result &r)
+int collect(pid_t pid, Result &r, bool trace_calls)
 {
 	int status = 0;
 	for (;;) {
@@ -146,7 +153,7 @@ int collect(pid_t pid, Result &r)
 			continue;
 		if (done != pid || !WIFSTOPPED(status))
 			return status;
-		pass_stop(pid, status, r);
+		pass_stop(pid, status, r, trace_calls);
 	}
 }
 
@@ -156,7 +163,7 @@ int collect(pid_t pid, Result &r)
 // exited.  From a pipe in packet mode each read gives what one write
 // gave, at most PIPE_BUF bytes.
 Ending await(pid_t pid, std::array<int, 2> pipes, Result &r, std::chrono::steady_clock::time_point deadline,
-             bool hold)
+             bool hold, bool trace_calls)
 {
 	pollfd fds[2] = {{pipes[0], POLLIN, 0}, {pipes[1], POLLIN, 0}};
 	char buf[PIPE_BUF];
@@ -170,7 +177,8 @@ Ending await(pid_t pid, std::array<int, 2> pipes, Result &r, std::chrono::steady
 			int got = 0;
 			pid_t done = waitpid(pid, &got, WNOHANG);
 			if (done == pid && WIFSTOPPED(got)) {
-				pass_stop(pid, got, r);
+				pass_stop(pid, got, r, trace_calls);
+				continue;
 			} else if (done == pid || (done < 0 && errno != EINTR)) {
 				status = got;
 				lost = done < 0 ? errno : 0;
@@ -194,7 +202,7 @@ Ending await(pid_t pid, std::array<int, 2> pipes, Result &r, std::chrono::steady
 			return e;
 		}
 		// In slices while the program runs, so that its exit is seen.
-		int ready = poll(fds, 2, exited ? remaining_ms(until) : std::min(remaining_ms(until), 5));
+		int ready = poll(fds, 2, exited ? remaining_ms(until) : std::min(remaining_ms(until), trace_calls ? 1 : 5));
 		if (ready < 0 && errno == EINTR)
 			continue;
 		for (pollfd &p : fds) {
@@ -465,6 +473,10 @@ Result run(const char *program, const Setup &setup)
 	// count its writes.
 	bool counted = !why_writes_cannot_be_counted(program);
 	bool traced = counted || setup.refuse_clock != 0;
+	if (setup.trace_calls && !counted) {
+		ADD_FAILURE() << "the system calls of " << program << " cannot be traced here";
+		return {};
+	}
 
 	int max_fd = static_cast<int>(std::min(sysconf(_SC_OPEN_MAX), 65536L));
 	pid_t pid = fork();
@@ -551,8 +563,11 @@ Result run(const char *program, const Setup &setup)
 				EXPECT_TRUE(hide_vdso(pid)) << "the vDSO could not be hidden";
 			}
 			if (counted) {
-				(void)ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
-				(void)ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+				long options = PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL;
+				if (setup.trace_calls)
+					options |= PTRACE_O_TRACESYSGOOD;
+				(void)ptrace(PTRACE_SETOPTIONS, pid, nullptr, options);
+				(void)ptrace(setup.trace_calls ? PTRACE_SYSCALL : PTRACE_CONT, pid, nullptr, nullptr);
 			} else {
 				(void)ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
 			}
@@ -561,7 +576,7 @@ Result run(const char *program, const Setup &setup)
 
 	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
 	Ending ending = await(pid, {out[0], err[0]}, r, deadline,
-	                      setup.out == Stdout::HeldPipe || setup.out == Stdout::FullPipe);
+	                      setup.out == Stdout::HeldPipe || setup.out == Stdout::FullPipe, setup.trace_calls);
 	// What filled the pipe comes first, as it was written.
 	if (filler_packets > 0) {
 		std::size_t ahead = 0;
@@ -582,7 +597,7 @@ Result run(const char *program, const Setup &setup)
 	(void)kill(-pid, SIGKILL);
 	if (end == End::StillRunning) {
 		(void)kill(pid, SIGKILL);
-		status = collect(pid, r);
+		status = collect(pid, r, setup.trace_calls);
 		ADD_FAILURE() << program << " was still running after " << limit_ms / 1000
 		              << " s, and was killed;" << wrote;
 	} else if (end == End::LeftHolder) {
@@ -696,6 +711,58 @@ std::optional<std::string> why_writes_cannot_be_counted(const char *program)
 	if (SANITIZED_BUILD && std::string_view(program) != FIXTURE_BIN && std::string_view(program) != NOMALLOC_BIN)
 		return "a sanitized program's LeakSanitizer cannot run while the harness traces it to its exit";
 	return std::nullopt;
+}
+
+std::optional<std::string> why_calls_cannot_be_traced(const char *program)
+{
+	return why_writes_cannot_be_counted(program);
+}
+
+std::string call_name(long call)
+{
+	struct Name {
+		long call;
+		const char *name;
+	};
+	static const Name names[] = {
+#define NAME(call) {__NR_##call, #call}
+#ifdef __NR_nanosleep
+		NAME(nanosleep),
+#endif
+#ifdef __NR_clock_nanosleep
+		NAME(clock_nanosleep),
+#endif
+#ifdef __NR_clock_nanosleep_time64
+		NAME(clock_nanosleep_time64),
+#endif
+#ifdef __NR_fork
+		NAME(fork),
+#endif
+#ifdef __NR_vfork
+		NAME(vfork),
+#endif
+		NAME(clone),
+#ifdef __NR_clone3
+		NAME(clone3),
+#endif
+#ifdef __NR_open
+		NAME(open),
+#endif
+		NAME(openat),
+		NAME(read),
+		NAME(write),
+		NAME(writev),
+		NAME(close),
+		NAME(ioctl),
+		NAME(setsid),
+		NAME(kill),
+		NAME(execve),
+#undef NAME
+	};
+	for (const Name &name : names)
+		if (name.call == call)
+			return name.name;
+	return "system call " + std::to_string(call);
 }
 
 std::optional<std::string> why_leftovers_cannot_be_seen()

@@ -41,6 +41,7 @@ struct Setup {
 	Stdout out = Stdout::Pipe;
 	Stderr err = Stderr::Pipe;
 	int refuse_clock = 0; // the errno clock_gettime fails with (0: none)
+	bool trace_calls = false; // record its system calls (Result::calls)
 };
 
 struct Result {
@@ -49,6 +50,8 @@ struct Result {
 	std::string file;                // what a file standing for stdout holds
 	int write_calls = -1;            // the write(2)-like calls it made, to any
 	                                 // descriptor (-1: unknown)
+	std::vector<long> calls;         // with trace_calls, its system calls'
+	                                 // numbers, from its exec to its exit
 	std::string err;
 	int status = -1; // the exit status, or -1 where a signal ended it
 	int signal = 0;  // the signal that ended it, or 0 where it exited
@@ -66,6 +69,13 @@ std::optional<std::string> why_the_clock_cannot_be_refused();
 // this process, or a sanitized program, whose LeakSanitizer cannot run
 // traced.
 std::optional<std::string> why_writes_cannot_be_counted(const char *program);
+
+// Why the harness cannot record the system calls of `program` here (as
+// for counting its writes).
+std::optional<std::string> why_calls_cannot_be_traced(const char *program);
+
+// A system call's name, for the calls a fault would make, else its number.
+std::string call_name(long call);
 
 // Why the harness cannot see what the program leaves running outside its
 // process group here: an emulated program, whose emulator cannot make

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -204,6 +206,36 @@ INSTANTIATE_TEST_SUITE_P(Stdout, Outputs, testing::Values(
 	Output{"Terminal", Stdout::Terminal},
 	Output{"File", Stdout::File}),
 	CaseName{});
+
+// The program makes no system call beyond those a program of the same
+// build makes to print a line with printf (its C library's start, the
+// write, the exit), but reading the clock and closing its output: a
+// sleep, a child, an opened file (a locale's) fails, with the call named.
+TEST(RealClock, MakesNoSystemCallItDoesNotNeed)
+{
+	SKIP_WHERE_IMPOSSIBLE(harness::why_calls_cannot_be_traced(TIMESTAMP_BIN))
+	Result floor = run(FLOOR_BIN, {.trace_calls = true});
+	ASSERT_EQ(floor.out, "1\n");
+	ASSERT_EQ(floor.status, 0);
+	ASSERT_FALSE(floor.calls.empty());
+	std::set<long> needed(floor.calls.begin(), floor.calls.end());
+	needed.insert(SYS_close);
+#ifdef SYS_clock_gettime
+	needed.insert(SYS_clock_gettime);
+#endif
+#ifdef SYS_clock_gettime64
+	needed.insert(SYS_clock_gettime64);
+#endif
+
+	Result r = run(TIMESTAMP_BIN, {.trace_calls = true});
+	EXPECT_EQ(r.status, 0);
+	EXPECT_TRUE(parse_time_line(r.out)) << r.out;
+	std::vector<std::string> beyond;
+	for (long call : r.calls)
+		if (needed.count(call) == 0)
+			beyond.push_back(harness::call_name(call));
+	EXPECT_EQ(beyond, std::vector<std::string>{});
+}
 
 // Without a heap, stdio would write the line piece by piece, and runs
 // writing into one pipe or log would interleave.  It must leave in one
