@@ -757,6 +757,17 @@ std::string call_name(long call)
 		NAME(setsid),
 		NAME(kill),
 		NAME(execve),
+		NAME(rt_sigprocmask),
+		NAME(rt_sigaction),
+		NAME(getpid),
+		NAME(mprotect),
+		NAME(munmap),
+#ifdef __NR_mmap
+		NAME(mmap),
+#endif
+#ifdef __NR_brk
+		NAME(brk),
+#endif
 #undef NAME
 	};
 	for (const Name &name : names)
