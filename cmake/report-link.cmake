@@ -14,5 +14,16 @@ if(TIMESTAMP_LIBC_NAME STREQUAL system)
 else()
   message(STATUS "timestamp links ${TIMESTAMP_LIBC_NAME}, as a ${link}")
 endif()
+# A cross build for a target this machine cannot run: what runs its
+# programs, as the toolchain found it.
+if(timestamp_row_qemu AND CMAKE_CROSSCOMPILING)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 emulator)
+    message(STATUS "timestamp's tests run under ${emulator}")
+  else()
+    message(WARNING "Neither qemu-${timestamp_row_qemu}-static nor qemu-${timestamp_row_qemu} is "
+                    "installed, so no test of this build can run: sudo apt install qemu-user-static")
+  endif()
+endif()
 set(TIMESTAMP_LIBC_NAME ${TIMESTAMP_LIBC_NAME} CACHE INTERNAL "The C library the program links")
 set(TIMESTAMP_LINKAGE ${TIMESTAMP_LINKAGE} CACHE INTERNAL "static or dynamic: how the program is linked")
