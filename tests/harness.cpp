@@ -709,7 +709,7 @@ std::optional<std::string> why_writes_cannot_be_counted(const char *program)
 		return why;
 	// The fixture and the no-memory double are built without sanitizers.
 	if (SANITIZED_BUILD && std::string_view(program) != FIXTURE_BIN && std::string_view(program) != NOMALLOC_BIN)
-		return "a sanitized program's LeakSanitizer cannot run while the harness traces it to its exit";
+		return "a sanitized program cannot run traced by the harness, as its LeakSanitizer does not work under ptrace";
 	return std::nullopt;
 }
 

@@ -83,8 +83,9 @@ std::string call_name(long call);
 std::optional<std::string> why_leftovers_cannot_be_seen();
 
 // Skips a test whose condition cannot be made here, saying why (the
-// reasons an emulator gives begin "an emulated program"); on the
-// target's own kernel, where nothing excuses it, fails.
+// reasons an emulator gives begin "an emulated program ", the sanitizers'
+// "a sanitized program ", as CI reads them); on the target's own
+// kernel, where nothing excuses it, fails.
 #define SKIP_WHERE_IMPOSSIBLE(why_expr)                                       \
 	if (std::optional<std::string> why = (why_expr)) {                    \
 		if (ON_TARGET_KERNEL)                                         \
