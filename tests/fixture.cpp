@@ -66,9 +66,9 @@ int main(int argc, char **argv)
 		return printf("%s %s\n", numbers->decimal_point, numbers->thousands_sep) < 0;
 	}
 	if (argc == 3 && strcmp(argv[1], "exit") == 0)
-		return atoi(argv[2]);
+		return static_cast<int>(strtol(argv[2], nullptr, 10));
 	if (argc == 3 && strcmp(argv[1], "raise") == 0) {
-		int signal_number = atoi(argv[2]);
+		int signal_number = static_cast<int>(strtol(argv[2], nullptr, 10));
 		(void)signal(signal_number, SIG_DFL);
 		(void)raise(signal_number);
 		return 2;

@@ -168,7 +168,6 @@ Ending await(pid_t pid, std::array<int, 2> pipes, Result &r, std::chrono::steady
 	pollfd fds[2] = {{pipes[0], POLLIN, 0}, {pipes[1], POLLIN, 0}};
 	char buf[PIPE_BUF];
 	Ending e;
-	int &status = e.status;
 	int &lost = e.lost;
 	bool exited = false;
 	auto until = deadline;
@@ -179,8 +178,9 @@ Ending await(pid_t pid, std::array<int, 2> pipes, Result &r, std::chrono::steady
 			if (done == pid && WIFSTOPPED(got)) {
 				pass_stop(pid, got, r, trace_calls);
 				continue;
-			} else if (done == pid || (done < 0 && errno != EINTR)) {
-				status = got;
+			}
+			if (done == pid || (done < 0 && errno != EINTR)) {
+				e.status = got;
 				lost = done < 0 ? errno : 0;
 				exited = true;
 				until = std::min(deadline, std::chrono::steady_clock::now() + close_grace);
@@ -770,10 +770,9 @@ std::string call_name(long call)
 #endif
 #undef NAME
 	};
-	for (const Name &name : names)
-		if (name.call == call)
-			return name.name;
-	return "system call " + std::to_string(call);
+	const Name *found = std::find_if(std::begin(names), std::end(names),
+	                                 [call](const Name &name) { return name.call == call; });
+	return found != std::end(names) ? found->name : "system call " + std::to_string(call);
 }
 
 std::optional<std::string> why_leftovers_cannot_be_seen()

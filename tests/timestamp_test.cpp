@@ -232,7 +232,7 @@ TEST(RealClock, MakesNoSystemCallItDoesNotNeed)
 	EXPECT_TRUE(parse_time_line(r.out)) << r.out;
 	std::vector<std::string> beyond;
 	for (long call : r.calls)
-		if (needed.count(call) == 0)
+		if (!needed.contains(call))
 			beyond.push_back(harness::call_name(call));
 	EXPECT_EQ(beyond, std::vector<std::string>{});
 }
