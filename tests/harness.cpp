@@ -72,21 +72,28 @@ struct Ending {
 	int lost = 0;   // waitpid's errno, where it gave none
 };
 
+// The fields of the stat line of `pid` after its name (its state, its
+// parent, its process group, ...), or nothing where it is gone.
+std::istringstream stat_fields(pid_t pid)
+{
+	std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+	std::string text{std::istreambuf_iterator<char>(stat), {}};
+	std::size_t end = text.rfind(')');
+	return std::istringstream(end == std::string::npos ? "" : text.substr(end + 1));
+}
+
 // Whether the program `pid` sleeps in a system call that writes, as it
 // does on a full pipe: the kernel's word for its state, and, where the
 // program's system calls are this process's own (not emulated), the
 // call it is in.  (An emulator sleeps only in the guest's calls.)
 bool waits_to_write(pid_t pid)
 {
-	std::string proc = "/proc/" + std::to_string(pid);
-	std::ifstream stat(proc + "/stat");
-	std::string text{std::istreambuf_iterator<char>(stat), {}};
-	std::size_t end = text.rfind(')');
-	if (end == std::string::npos || end + 2 >= text.size() || text[end + 2] != 'S')
+	std::string state;
+	if (!(stat_fields(pid) >> state) || state != "S")
 		return false;
 	if constexpr (emulated)
 		return true;
-	std::ifstream syscall(proc + "/syscall");
+	std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
 	long call = -1;
 	if (!(syscall >> call))
 		return false;
@@ -96,16 +103,21 @@ bool waits_to_write(pid_t pid)
 // Why this process cannot trace the programs it starts: an emulated one
 // (the emulator does not pass ptrace on), or one it starts while traced
 // itself (strace -f, a debugger), which cannot be traced twice.
+// (Asked of every run, and true of the whole of this process's life, so
+// read once.)
 std::optional<std::string> why_programs_cannot_be_traced()
 {
-	if (emulated)
-		return "an emulated program cannot be traced by the harness";
-	std::ifstream status("/proc/self/status");
-	std::string line;
-	while (std::getline(status, line))
-		if (line.rfind("TracerPid:", 0) == 0 && std::stol(line.substr(10)) != 0)
-			return "this test runs under a tracer, and the program cannot be traced twice";
-	return std::nullopt;
+	static const std::optional<std::string> why = []() -> std::optional<std::string> {
+		if (emulated)
+			return "an emulated program cannot be traced by the harness";
+		std::ifstream status("/proc/self/status");
+		std::string line;
+		while (std::getline(status, line))
+			if (line.rfind("TracerPid:", 0) == 0 && std::stol(line.substr(10)) != 0)
+				return "this test runs under a tracer, and the program cannot be traced twice";
+		return std::nullopt;
+	}();
+	return why;
 }
 
 // The write(2)-like calls the traced program `pid`, stopped at its exit,
@@ -364,15 +376,9 @@ std::vector<pid_t> children()
 // The process group of `pid`, from its stat line (-1: gone).
 long process_group(pid_t pid)
 {
-	std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-	std::string text{std::istreambuf_iterator<char>(stat), {}};
-	std::size_t end = text.rfind(')');
-	if (end == std::string::npos)
-		return -1;
-	std::istringstream fields(text.substr(end + 2));
 	std::string state;
 	long parent = 0, group = -1;
-	fields >> state >> parent >> group;
+	stat_fields(pid) >> state >> parent >> group;
 	return group;
 }
 
