@@ -102,14 +102,6 @@ target_links_in() {
 	fi
 }
 
-# glibc_kernel_fails_in RELEASE: whether the build of the target in t
-# links glibc on Debian RELEASE where the table marks its glibc build as
-# failing at random on its own kernel (no-glibc-kernel): CI runs its
-# kernel preset nowhere there.
-glibc_kernel_fails_in() {
-	[[ ,${t[ci]}, == *,no-glibc-kernel,* && $(target_links_in "$1") == glibc* ]]
-}
-
 # target_needs RELEASE: what the targets' builds need on Debian RELEASE,
 # from the table, in needed_packages and needed_architectures, and what
 # the release lacks, in words, in needed_lacking: for each
@@ -192,11 +184,7 @@ list_builds() {
 	# this release lacks comes from the newest that has it.)
 	kernel_build() {
 		[[ -n ${t[kernel_preset]} ]] || return 0
-		if glibc_kernel_fails_in "$host_release"; then
-			echo "${t[kernel_preset]} | it links glibc here, which fails at random on ${t[debian]}'s kernel" >>build-ci/not-built
-		else
-			builds+=("${t[kernel_preset]} | $(target_links)")
-		fi
+		builds+=("${t[kernel_preset]} | $(target_links)")
 	}
 	targets_into debians debian
 	for debian in "${debians[@]}"; do

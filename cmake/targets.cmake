@@ -31,7 +31,7 @@ set(timestamp_column_pattern_memory "^(-|[0-9]+)$")
 set(timestamp_column_pattern_console "^(-|tty[A-Za-z]+[0-9]+|hvc[0-9]+)$")
 set(timestamp_column_pattern_image "^(-|vmlinu[xz])$")
 set(timestamp_column_pattern_dtb "^(-|[^ ]+[.]dtb)$")
-set(timestamp_column_pattern_ci "^(-|((glibc|glibc-kernel|clang|no-glibc-kernel)(,|$))+)$")
+set(timestamp_column_pattern_ci "^(-|((glibc|glibc-kernel|clang)(,|$))+)$")
 
 # The table's rows, each checked: as many fields as there are columns
 # (the last takes the rest of the line), each checked column's field as

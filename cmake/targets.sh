@@ -53,8 +53,8 @@ targets_rows() {
 				if (c == "ci" && v != "-") {
 					n = split(v, word, ",")
 					for (j = 1; j <= n; j++)
-						if (word[j] !~ /^(glibc|glibc-kernel|clang|no-glibc-kernel)$/)
-							fail(sprintf("the row %s has the ci word \"%s\", not glibc, glibc-kernel, clang or no-glibc-kernel", $1, word[j]))
+						if (word[j] !~ /^(glibc|glibc-kernel|clang)$/)
+							fail(sprintf("the row %s has the ci word \"%s\", not glibc, glibc-kernel or clang", $1, word[j]))
 				}
 				if (c ~ /^(debian|preset|gnu)$/) {
 					if ((c, v) in seen) fail(sprintf("the rows %s and %s have the same %s, %s", seen[c, v], $1, c, v))

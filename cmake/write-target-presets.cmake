@@ -82,8 +82,6 @@ foreach(debian IN LISTS targets)
         "\"CMAKE_SYSTEM_PROCESSOR\": \"${processor}\""
         "\"CMAKE_CROSSCOMPILING_EMULATOR\": \"/usr/bin/qemu-${t_qemu}-static<semicolon>-L<semicolon>/usr/${t_gnu}\"")
       preset(ci-clang-${t_preset} "CI: clang++ for ${t_preset} by its target alone" ci FALSE)
-    elseif(variant STREQUAL "no-glibc-kernel")
-      # A fact of the target that CI follows, not a build.
     else()
       message(FATAL_ERROR "${TIMESTAMP_TARGETS_TABLE}: ${debian} names the unknown CI build ${variant}")
     endif()

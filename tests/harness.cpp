@@ -330,19 +330,34 @@ bool hide_vdso(pid_t pid)
 	}
 	if (vdso == 0)
 		return true; // nothing to hide
+	// Only what exec wrote is read: from the start of the stack (field 28
+	// of the stat line, where argc lies) to the mapping's end.  Reading
+	// the untouched pages below it maps the zero page there, and Debian
+	// 12's mips64el kernel frees the zero page once a later mprotect of
+	// the stack (glibc's loader makes one) has cleared its mark.
 	unsigned long from = 0, to = 0;
 	{
+		std::istringstream fields = stat_fields(pid);
+		std::string skipped;
+		for (int field = 3; field < 28 && fields >> skipped; ++field) {
+		}
+		fields >> from;
 		std::ifstream maps(proc + "/maps");
 		std::string line;
 		while (std::getline(maps, line))
 			if (line.find("[stack]") != std::string::npos) {
 				char *end = nullptr;
-				from = std::strtoul(line.c_str(), &end, 16);
+				unsigned long low = std::strtoul(line.c_str(), &end, 16);
 				to = std::strtoul(end + 1, nullptr, 16);
+				if (from < low || from >= to)
+					from = 0;
 			}
+		from -= from % sizeof(unsigned long);
 	}
+	if (from == 0 || to <= from)
+		return false;
 	int mem = open((proc + "/mem").c_str(), O_RDWR | O_CLOEXEC);
-	if (mem < 0 || from == 0)
+	if (mem < 0)
 		return false;
 	std::vector<unsigned long> stack((to - from) / sizeof(unsigned long));
 	bool hidden = false;

@@ -118,8 +118,6 @@ release_table() {
 			links="${links% *}, ${links#* } PIE${why:+ ($why)}"
 			if [[ -z ${t[kernel]} ]]; then
 				links+="; no kernel"
-			elif glibc_kernel_fails_in "$release"; then
-				links+="; its kernel preset fails at random"
 			elif in_releases "${t[kernel_in]}" "$release"; then
 				links+="; boots Debian $release's kernel"
 			else

@@ -179,10 +179,6 @@ every_preset() {
 		for preset in "${t[preset]}" "${t[kernel_preset]}"; do
 			[[ -n $preset && $preset != default ]] || continue
 			[[ $block != *$'\n'"cmake --workflow --preset $preset"$'\n'* ]] || continue
-			if [[ $preset == "${t[kernel_preset]}" ]] && glibc_kernel_fails_in "$release"; then
-				echo "ci: $(basename "$root"): not run: $preset: it links glibc on Debian $release, which fails at random on $debian's kernel"
-				continue
-			fi
 			presets+=("$preset")
 		done
 	done
