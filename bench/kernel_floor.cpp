@@ -4,7 +4,7 @@
 // on this kernel: bench/startup measures timestamp against it.
 extern "C" [[noreturn]] void _start()
 {
-#if defined(__x86_64__)
+#ifdef __x86_64__
 	asm volatile("mov $60, %eax\n\txor %edi, %edi\n\tsyscall"); // exit(0)
 #elif defined(__i386__)
 	asm volatile("mov $1, %eax\n\txor %ebx, %ebx\n\tint $0x80"); // exit(0)

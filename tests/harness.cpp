@@ -55,7 +55,7 @@ int remaining_ms(std::chrono::steady_clock::time_point deadline)
 }
 
 // How a run ended, as the harness saw it.
-enum class End {
+enum class End : std::uint8_t {
 	Exited,        // the program exited, and its output closed
 	StillRunning,  // the program was still running at the deadline
 	LeftHolder,    // the program exited, but something it started holds its output open
@@ -113,7 +113,7 @@ std::optional<std::string> why_programs_cannot_be_traced()
 		std::ifstream status("/proc/self/status");
 		std::string line;
 		while (std::getline(status, line))
-			if (line.rfind("TracerPid:", 0) == 0 && std::stol(line.substr(10)) != 0)
+			if (line.starts_with("TracerPid:") && std::stol(line.substr(10)) != 0)
 				return "this test runs under a tracer, and the program cannot be traced twice";
 		return std::nullopt;
 	}();
@@ -174,10 +174,11 @@ int collect(pid_t pid, Result &r, bool trace_calls)
 // with `hold`, stdout only once the program waits to write, or has
 // exited.  From a pipe in packet mode each read gives what one write
 // gave, at most PIPE_BUF bytes.
-Ending await(pid_t pid, std::array<int, 2> pipes, Result &r, std::chrono::steady_clock::time_point deadline,
+Ending await(pid_t pid, const std::array<int, 2> pipes, Result &r, std::chrono::steady_clock::time_point deadline,
              bool hold, bool trace_calls)
 {
-	pollfd fds[2] = {{pipes[0], POLLIN, 0}, {pipes[1], POLLIN, 0}};
+	pollfd fds[2] = {{.fd = pipes[0], .events = POLLIN, .revents = 0},
+	                 {.fd = pipes[1], .events = POLLIN, .revents = 0}};
 	char buf[PIPE_BUF];
 	Ending e;
 	int &lost = e.lost;
@@ -210,7 +211,12 @@ Ending await(pid_t pid, std::array<int, 2> pipes, Result &r, std::chrono::steady
 			for (pollfd &p : fds)
 				if (p.fd >= 0)
 					close(p.fd);
-			e.end = !exited ? End::StillRunning : lost != 0 ? End::StatusLost : End::LeftHolder;
+			if (!exited)
+				e.end = End::StillRunning;
+			else if (lost != 0)
+				e.end = End::StatusLost;
+			else
+				e.end = End::LeftHolder;
 			return e;
 		}
 		// In slices while the program runs, so that its exit is seen.
@@ -261,8 +267,7 @@ std::vector<char *> c_strings(std::vector<std::string> &strings)
 {
 	std::vector<char *> pointers;
 	pointers.reserve(strings.size() + 1);
-	std::transform(strings.begin(), strings.end(), std::back_inserter(pointers),
-	               [](std::string &s) { return s.data(); });
+	std::ranges::transform(strings, std::back_inserter(pointers), [](std::string &s) { return s.data(); });
 	pointers.push_back(nullptr);
 	return pointers;
 }
@@ -308,7 +313,7 @@ bool refuse_clock_gettime(int error)
 	}
 	filter[n++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
 	filter[n++] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(error));
-	sock_fprog program{static_cast<unsigned short>(n), filter};
+	sock_fprog program{.len = static_cast<unsigned short>(n), .filter = filter};
 	return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
 	       prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
@@ -367,7 +372,7 @@ bool hide_vdso(pid_t pid)
 			if (stack[i] == AT_SYSINFO_EHDR && stack[i + 1] == vdso) {
 				unsigned long ignore = AT_IGNORE;
 				hidden = pwrite(mem, &ignore, sizeof ignore,
-				                static_cast<off_t>(from + i * sizeof stack[0])) == sizeof ignore;
+				                static_cast<off_t>(from + (i * sizeof stack[0]))) == sizeof ignore;
 			}
 		}
 	}
@@ -466,10 +471,10 @@ Result run(const char *program, const Setup &setup)
 		char name[128];
 		termios raw{};
 		terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-		if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0 ||
-		    ptsname_r(terminal, name, sizeof name) != 0 ||
-		    (terminal_end = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC)) < 0 ||
-		    tcgetattr(terminal_end, &raw) != 0) {
+		if (terminal >= 0 && grantpt(terminal) == 0 && unlockpt(terminal) == 0 &&
+		    ptsname_r(terminal, name, sizeof name) == 0)
+			terminal_end = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+		if (terminal_end < 0 || tcgetattr(terminal_end, &raw) != 0) {
 			ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
 			return {};
 		}
@@ -539,7 +544,7 @@ Result run(const char *program, const Setup &setup)
 		case Stdout::SizeLimitMidLine: {
 			place(file, 1);
 			rlim_t bytes = setup.out == Stdout::SizeLimitMidLine ? 5 : 0;
-			rlimit limit{bytes, bytes};
+			rlimit limit{.rlim_cur = bytes, .rlim_max = bytes};
 			(void)setrlimit(RLIMIT_FSIZE, &limit);
 			break;
 		}
@@ -689,7 +694,7 @@ std::optional<timespec> parse_time_line(const std::string &text)
 
 long long total_nanoseconds(const timespec &t)
 {
-	return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+	return (static_cast<long long>(t.tv_sec) * 1000000000LL) + t.tv_nsec;
 }
 
 
@@ -791,8 +796,7 @@ std::string call_name(long call)
 #endif
 #undef NAME
 	};
-	const Name *found = std::find_if(std::begin(names), std::end(names),
-	                                 [call](const Name &name) { return name.call == call; });
+	const Name *found = std::ranges::find_if(names, [call](const Name &name) { return name.call == call; });
 	return found != std::end(names) ? found->name : "system call " + std::to_string(call);
 }
 

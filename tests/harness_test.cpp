@@ -62,7 +62,7 @@ TEST(Harness, FailsAProgramThatLeavesAProcessHoldingItsOutput)
 	ASSERT_GT(child, 0) << lingering.err;
 	// Ended with the program, not left behind.
 	for (int i = 0; i < 100 && !gone(child); ++i) {
-		timespec pause{0, 10000000};
+		timespec pause{.tv_sec = 0, .tv_nsec = 10000000};
 		(void)nanosleep(&pause, nullptr);
 	}
 	EXPECT_TRUE(gone(child)) << "the program's child " << child << " is still running";

@@ -60,7 +60,10 @@ TEST(RealClock, PrintsTheCurrentTimeBetweenTwoReadingsOfTheSystemClock)
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.err, "");
 	std::optional<timespec> printed = parse_time_line(r.out);
-	ASSERT_TRUE(printed) << r.out;
+	if (!printed) {
+		ADD_FAILURE() << "no time line: " << r.out;
+		return;
+	}
 	EXPECT_LE(total_nanoseconds(before), total_nanoseconds(*printed)) << r.out;
 	EXPECT_LE(total_nanoseconds(*printed), total_nanoseconds(after)) << r.out;
 }
@@ -110,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(FakeClock, TimeLines, testing::Values(
 constexpr const char *fixed_clock = "FAKE_CLOCK=1797816412 276502590 1";
 
 struct IgnoredInput {
-	const char *name;
+	const char *name = nullptr;
 	std::vector<std::string> args;
 	std::vector<std::string> env;
 	bool in_test_locale = false; // with the variables of harness::test_locale_env
@@ -335,10 +338,10 @@ TEST(FakeClock, QueriesTheClockOnceOnTheUtcBase)
 // --- The line could not be written ---------------------------------------
 
 struct OutputFault {
-	const char *name;
-	Stdout out;
-	const char *message;
-	int status;     // -1: ended by
+	const char *name = nullptr;
+	Stdout out = Stdout::Pipe;
+	const char *message = nullptr;
+	int status = 0; // -1: ended by
 	int signal = 0; // this signal
 };
 
