@@ -153,8 +153,8 @@ cross_builds() {
 # makes: every other preset the release can build, the targets' and
 # their kernels', after the packages the table says they need there
 # (target_needs), side by side.  Each must link what the table says of
-# the release; a kernel preset may fail only where the archive does not
-# serve its kernel, and the runner said so with apt's own words.
+# the release; a kernel preset may fail only where the archive serves
+# its kernel for no release, and the runner said so with apt's words.
 every_preset() {
 	local root=$fresh/every-preset preset arch presets=() failed=() not_served=() block
 	scenario_root "$root" &&
@@ -194,8 +194,7 @@ every_preset() {
 	for preset in "${presets[@]}"; do
 		cat "$root.$preset.log"
 		if [[ $(cat "$root.$preset.status") != 0 ]]; then
-			if [[ $preset == *-kernel ]] && said "$root.$preset.log" "run: apt-get download" &&
-				said "$root.$preset.log" "404 Not Found"; then
+			if [[ $preset == *-kernel ]] && said "$root.$preset.log" "run: the archive serves no "; then
 				not_served+=("$preset")
 			else
 				failed+=("$preset")
@@ -209,7 +208,7 @@ every_preset() {
 	done
 	((${#failed[@]} == 0)) || { echo "ci: on Debian $release these presets failed: ${failed[*]}"; return 1; }
 	for preset in "${not_served[@]}"; do
-		echo "ci: $(basename "$root"): not run: $preset: the archive does not serve its kernel (404 Not Found)"
+		echo "ci: $(basename "$root"): not run: $preset: $(grep -A3 -m1 'run: the archive serves no ' "$root.$preset.log")"
 	done
 	left_nothing "$root"
 }
