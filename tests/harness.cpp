@@ -337,9 +337,9 @@ bool hide_vdso(pid_t pid)
 		return true; // nothing to hide
 	// Only what exec wrote is read: from the start of the stack (field 28
 	// of the stat line, where argc lies) to the mapping's end.  Reading
-	// the untouched pages below it maps the zero page there, and Debian
-	// 12's mips64el kernel frees the zero page once a later mprotect of
-	// the stack (glibc's loader makes one) has cleared its mark.
+	// the untouched pages below it maps the zero page there, which a
+	// kernel of the table frees once a later mprotect of the stack
+	// (glibc's loader makes one) has cleared its mark (HACKING.md).
 	unsigned long from = 0, to = 0;
 	{
 		std::istringstream fields = stat_fields(pid);
