@@ -10,7 +10,7 @@
 # the Debian package made there.  llvm gives clang's cross build the
 # objcopy, strip and objdump that read its target's files.
 packages=(cmake g++ clang llvm libc6-dev libgtest-dev groff-base dpkg-dev git clang-tidy cppcheck
-	shellcheck lintian rpm rpmlint hyperfine valgrind strace musl-tools qemu-user-static cpio xxd
+	shellcheck lintian rpm rpmlint hyperfine valgrind strace musl-tools qemu-user-static qemu-user cpio xxd
 	debootstrap blhc locales)
 target_needs "$host_release"
 packages+=("${needed_packages[@]}")
@@ -22,9 +22,17 @@ missing_architectures=()
 for arch in "${architectures[@]}"; do
 	(($(dpkg --print-foreign-architectures | grep -cx "$arch") > 0)) || missing_architectures+=("$arch")
 done
+# A package is there when installed, or, where it is a virtual one (as
+# qemu-user-static is from Debian 14 on), when what provides it is.
+package_installed() {
+	[[ $(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) == *'ok installed' ]] ||
+		dpkg-query -W -f='${Status}|${Provides}\n' 2>/dev/null | awk -F'|' -v p="$1" '
+			$1 ~ / installed$/ { n = split($2, a, /, */); for (i = 1; i <= n; i++) { sub(/ .*/, "", a[i]); if (a[i] == p) found = 1 } }
+			END { exit !found }'
+}
 missing=()
 for p in "${packages[@]}"; do
-	[[ $(dpkg-query -W -f='${Status}' "$p" 2>/dev/null) == *'ok installed' ]] || missing+=("$p")
+	package_installed "$p" || missing+=("$p")
 done
 if ((${#missing[@]} + ${#missing_architectures[@]})); then
 	if ! $may_install; then

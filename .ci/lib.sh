@@ -136,7 +136,7 @@ target_needs() {
 			needed_packages+=("libc6:$debian" "libstdc++6:$debian")
 			wanted=true
 		else
-			needed_packages+=(qemu-user-static)
+			needed_packages+=(qemu-user)
 		fi
 		if [[ -n ${t[kernel]} ]]; then
 			needed_packages+=("${t[system_package]}" cpio xxd)

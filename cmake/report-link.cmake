@@ -22,7 +22,7 @@ if(timestamp_row_qemu AND CMAKE_CROSSCOMPILING)
     message(STATUS "timestamp's tests run under ${emulator}")
   else()
     message(WARNING "Neither qemu-${timestamp_row_qemu}-static nor qemu-${timestamp_row_qemu} is "
-                    "installed, so no test of this build can run: sudo apt install qemu-user-static")
+                    "installed, so no test of this build can run: sudo apt install qemu-user")
   endif()
 endif()
 set(TIMESTAMP_LIBC_NAME ${TIMESTAMP_LIBC_NAME} CACHE INTERNAL "The C library the program links")

@@ -69,3 +69,14 @@ if(EXISTS /etc/os-release)
     set(TIMESTAMP_HOST_DEBIAN_RELEASE ${CMAKE_MATCH_1})
   endif()
 endif()
+
+# A cross build for a target this machine cannot run runs its tests, and
+# any program built, under the row's qemu-user program, where no emulator
+# is given: qemu-QEMU-static (Debian's qemu-user-static up to Debian 13)
+# or qemu-QEMU (qemu-user, which later releases ship in its place).
+if(CMAKE_CROSSCOMPILING AND timestamp_row_qemu AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  find_program(TIMESTAMP_QEMU NAMES qemu-${timestamp_row_qemu}-static qemu-${timestamp_row_qemu})
+  if(TIMESTAMP_QEMU)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${TIMESTAMP_QEMU} -L /usr/${timestamp_row_gnu})
+  endif()
+endif()

@@ -79,8 +79,7 @@ foreach(debian IN LISTS targets)
       set(cache [["CMAKE_CXX_COMPILER": "clang++"]]
         "\"CMAKE_CXX_COMPILER_TARGET\": \"${t_gnu}\""
         [["CMAKE_SYSTEM_NAME": "Linux"]]
-        "\"CMAKE_SYSTEM_PROCESSOR\": \"${processor}\""
-        "\"CMAKE_CROSSCOMPILING_EMULATOR\": \"/usr/bin/qemu-${t_qemu}-static<semicolon>-L<semicolon>/usr/${t_gnu}\"")
+        "\"CMAKE_SYSTEM_PROCESSOR\": \"${processor}\"")
       preset(ci-clang-${t_preset} "CI: clang++ for ${t_preset} by its target alone" ci FALSE)
     else()
       message(FATAL_ERROR "${TIMESTAMP_TARGETS_TABLE}: ${debian} names the unknown CI build ${variant}")

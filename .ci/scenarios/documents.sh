@@ -57,7 +57,7 @@ readme_table() {
 	for debian in "${debians[@]}"; do
 		target_row "$debian"
 		if [[ -n ${t[qemu]} ]]; then
-			run=$(span "qemu-${t[qemu]}-static -L /usr/${t[gnu]} build-${t[preset]}/timestamp")
+			run=$(span "qemu-${t[qemu]} -L /usr/${t[gnu]} build-${t[preset]}/timestamp")
 		else
 			run="runs as it is"
 		fi

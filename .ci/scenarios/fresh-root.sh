@@ -139,7 +139,7 @@ cross_builds() {
 	for debian in "${debians[@]}"; do
 		target_row "$debian"
 		if [[ -n ${t[qemu]} && $block == *$'\n'"cmake --workflow --preset ${t[preset]}"$'\n'* ]]; then
-			run="qemu-${t[qemu]}-static -L /usr/${t[gnu]} build-${t[preset]}/timestamp"
+			run="qemu-${t[qemu]} -L /usr/${t[gnu]} build-${t[preset]}/timestamp"
 			break
 		fi
 	done

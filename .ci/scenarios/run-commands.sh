@@ -12,7 +12,7 @@ targets_into debians debian
 for debian in "${debians[@]}"; do
 	target_row "$debian"
 	if [[ -n ${t[qemu]} ]]; then
-		readme "qemu-${t[qemu]}-static -L /usr/${t[gnu]} build-${t[preset]}/timestamp"
+		readme "qemu-${t[qemu]} -L /usr/${t[gnu]} build-${t[preset]}/timestamp"
 	elif [[ ${t[preset]} != default ]]; then
 		# The host runs it as it is, as the README's table says.
 		line=$("build-${t[preset]}/timestamp") && [[ $line =~ $time_line ]] ||

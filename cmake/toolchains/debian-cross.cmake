@@ -3,11 +3,8 @@
 # cmake/targets.txt, named by its Debian architecture:
 #   cmake -B BUILD --toolchain cmake/toolchains/debian-cross.cmake -DTIMESTAMP_TARGET=DEBIAN
 # (each target's preset does the same).  The compiler is the row's
-# g++-GNU, the target's libraries are in /usr/GNU, and a target this
-# machine cannot run itself runs its tests, and any program built, under
-# the row's qemu-user program: qemu-QEMU-static (Debian's
-# qemu-user-static up to Debian 13), or qemu-QEMU (qemu-user, which
-# later releases ship in its place).
+# g++-GNU and the target's libraries are in /usr/GNU; configure finds
+# the qemu-user program that runs what it builds (cmake/target.cmake).
 include(${CMAKE_CURRENT_LIST_DIR}/../targets.cmake)
 # The projects CMake makes to try a compile read this file too.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TIMESTAMP_TARGET)
@@ -36,9 +33,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-if(target_qemu)
-  find_program(TIMESTAMP_QEMU NAMES qemu-${target_qemu}-static qemu-${target_qemu})
-  if(TIMESTAMP_QEMU)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${TIMESTAMP_QEMU} -L /usr/${target_gnu})
-  endif()
-endif()
