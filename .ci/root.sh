@@ -11,16 +11,20 @@
 # its own questions as the user would (yes), since CI has no terminal.
 
 # fresh_root DIR SUITE: makes the root of Debian's SUITE (bookworm,
-# trixie) in DIR.  This machine's own release gets this machine's apt
+# trixie, forky, sid) in DIR.  This machine's own release gets its apt
 # sources; another gets a list of its own suite alone, from the same
 # archive.
 fresh_root() {
-	local dir=$1 suite=$2 mirror host
+	local dir=$1 suite=$2 mirror host script
 	host=$(debian_suite "$host_release")
 	mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' | awk -v s="$host" '$2 == s { print $1; exit }')
 	[[ -n $mirror ]] || { echo "ci: apt has no $host archive to make a root from"; return 1; }
 	rm -rf "$dir"
-	debootstrap --variant=minbase --include=sudo "$suite" "$dir" "$mirror" >"$dir.log" 2>&1 ||
+	# A debootstrap older than the suite has no script of its name:
+	# testing's is unstable's.
+	script=()
+	[[ -e /usr/share/debootstrap/scripts/$suite ]] || script=(/usr/share/debootstrap/scripts/sid)
+	debootstrap --variant=minbase --include=sudo "$suite" "$dir" "$mirror" "${script[@]}" >"$dir.log" 2>&1 ||
 		{ cat "$dir.log"; echo "ci: debootstrap $suite failed"; return 1; }
 	rm -f "$dir/etc/apt/sources.list" "$dir"/etc/apt/sources.list.d/*
 	if [[ $suite == "$host" ]]; then
@@ -32,6 +36,11 @@ fresh_root() {
 			/usr/share/keyrings/debian-archive-keyring.gpg >"$dir/etc/apt/sources.list.d/debian.sources"
 	fi
 	echo 'APT::Get::Assume-Yes "true";' >"$dir/etc/apt/apt.conf.d/90ci-answers-yes"
+	# Testing's and unstable's lists are signed for a week, and a mirror
+	# may serve them past it: their root takes them all the same.
+	local number stable=false
+	for number in $(debian_releases); do [[ $(debian_suite "$number") != "$suite" ]] || stable=true; done
+	$stable || echo 'Acquire::Check-Valid-Until "false";' >"$dir/etc/apt/apt.conf.d/90ci-valid-until"
 	echo 'debconf debconf/frontend select Noninteractive' | chroot "$dir" debconf-set-selections
 	# The installer's hosts file, by which sudo finds its own host.
 	printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "$(hostname)" >"$dir/etc/hosts"

@@ -107,22 +107,46 @@ target_row() {
 	target_read <<<"$line"
 }
 
-# Whether the release list LIST (12,13) names RELEASE.
-in_releases() { [[ ,$1, == *,"$2",* ]]; }
+# Whether the release list LIST (12,13) names RELEASE.  Debian testing
+# or unstable (RELEASE forky, sid: no number yet) is taken to have what
+# the newest supported release has.
+in_releases() {
+	local newest
+	if [[ $2 =~ ^[0-9]+$ ]]; then
+		[[ ,$1, == *,"$2",* ]]
+	else
+		newest=$(debian_releases)
+		[[ -n $2 && ,$1, == *,"${newest##* }",* ]]
+	fi
+}
 
-# This machine's Debian release (12), or nothing off Debian.
+# This machine's Debian release: its number (12), or, for testing and
+# unstable, which have none, the suite its apt installs from (forky,
+# sid); nothing off Debian.
 debian_release() {
-	(. /etc/os-release 2>/dev/null && [[ ${ID:-} == debian && -n ${VERSION_ID:-} ]] && echo "${VERSION_ID%%.*}") || true
+	local id version codename
+	id=$(. /etc/os-release 2>/dev/null && echo "${ID:-}|${VERSION_ID:-}|${VERSION_CODENAME:-}") || return 0
+	IFS='|' read -r id version codename <<<"$id"
+	[[ $id == debian ]] || return 0
+	if [[ -n $version ]]; then
+		echo "${version%%.*}"
+	elif apt-get indextargets --format '$(CODENAME)' 2>/dev/null | grep -qx sid; then
+		echo sid
+	else
+		echo "$codename"
+	fi
 }
 
 # The Debian releases the project supports, oldest first.
 debian_releases() { echo 12 13; }
 
-# The suite of a Debian release (12: bookworm).
+# The suite of a Debian release (12: bookworm; testing, unstable and
+# their code names are their own).
 debian_suite() {
 	case $1 in
 	12) echo bookworm ;;
 	13) echo trixie ;;
+	testing | unstable | forky | sid) echo "$1" ;;
 	*) return 1 ;;
 	esac
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The documents' commands as a new user and a distribution's packager
-# meet them: on a fresh Debian of the release given (12, 13) with only
-# the packages the documents name, from the release's source archive, as
-# a user who is not root.  Needs the release scenario's source archive.
+# meet them: on a fresh Debian of the release given (12, 13, testing)
+# with only the packages the documents name, from the release's source
+# archive, as a user who is not root.  Needs the release scenario's
+# source archive.
 #
 # usage: .ci/scenarios/fresh-root.sh RELEASE
 set -euo pipefail
@@ -277,7 +278,9 @@ debian_recipe() {
 
 scenarios=(without_musl with_musl cross_builds debian_recipe)
 also=
-if [[ $release != "$host_release" ]]; then
+# Every preset on a release CI does not run on, but testing: a release
+# the table cannot yet say anything of.
+if [[ $release != "$host_release" && $release =~ ^[0-9]+$ ]]; then
 	scenarios+=(every_preset)
 	also=", and every other preset"
 fi
@@ -356,3 +359,4 @@ cmp "$fresh/compare/recipe/usr/share/doc/timestamp/copyright" "$fresh/compare/pr
 field() { dpkg-deb -f "$1" Static-Built-Using; }
 [[ $(field "$recipe_deb") == "$(field "$project_deb")" ]] ||
 	die "the recipe's Static-Built-Using is '$(field "$recipe_deb")'"
+echo "ci: the fresh Debian $release root and its scenarios' copies take $(du -s --block-size=1G "$fresh" | cut -f1) GiB"
