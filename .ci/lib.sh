@@ -230,14 +230,14 @@ use_ci_presets() {
 needs() {
 	local file
 	for file; do
-		[[ -s $file ]] || die "$file is missing or empty: this scenario reads what .ci/run's builds made (HACKING.md: CI)"
+		[[ -s $file ]] || die "$file is missing or empty: this scenario reads what .ci/run's builds made (docs/ci.md)"
 	done
 }
 
 # Each skipped test says why on a line of its own (SKIPPED: ...), which
 # ctest keeps in the build's LastTest.log, and ctest's own summary names
-# the tests it counted as skipped.  A skip is excused only as the README
-# and HACKING.md excuse it, and only where its cause is true of the
+# the tests it counted as skipped.  A skip is excused only as
+# docs/tests.md excuses it, and only where its cause is true of the
 # build: the refused clock under an emulator, on a build that runs its
 # tests through one (never on a target's kernel); or a tool that is not
 # installed, where it really is not.  CI runs no test under a tracer and

@@ -339,7 +339,7 @@ bool hide_vdso(pid_t pid)
 	// of the stat line, where argc lies) to the mapping's end.  Reading
 	// the untouched pages below it maps the zero page there, which a
 	// kernel of the table frees once a later mprotect of the stack
-	// (glibc's loader makes one) has cleared its mark (HACKING.md).
+	// (glibc's loader makes one) has cleared its mark (docs/targets.md).
 	unsigned long from = 0, to = 0;
 	{
 		std::istringstream fields = stat_fields(pid);

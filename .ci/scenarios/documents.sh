@@ -3,9 +3,9 @@
 # The presets and the documents follow the table of targets: the target
 # presets are the ones cmake/write-target-presets.cmake writes from it;
 # every workflow preset is a build of CI's and, unless CI's own, named
-# in its document; the README's and HACKING.md's tables of targets are
-# the ones the table gives, row for row; the README's kernel packages
-# are the table's; and no file but the table, the files written from it,
+# in its document; docs/targets.md's tables of targets are the ones the
+# table gives, row for row, and its kernel packages the table's; and no
+# file but the table, the files written from it,
 # the documents and the changelogs names a target.
 set -euo pipefail
 # shellcheck source=../lib.sh
@@ -28,9 +28,9 @@ use_ci_presets
 list_builds
 # (A preset this Debian release cannot build is said, with why.)
 while IFS='|' read -r preset why; do echo "ci: not built here: $(trim "$preset"):$why"; done <build-ci/not-built
-# Where each preset not CI's own is named: the development presets in
-# HACKING.md, the targets' in the README.
-preset_doc() { case $1 in dev | sanitize) echo HACKING.md ;; *) echo README.md ;; esac; }
+# Where each preset not CI's own is named: this machine's in HACKING.md,
+# the targets' in docs/targets.md.
+preset_doc() { case $1 in dev | sanitize | default | dynamic) echo HACKING.md ;; *) echo docs/targets.md ;; esac; }
 listed=$(cut -d'|' -f1 build-ci/builds build-ci/not-built | tr -d ' ')
 for preset in $(cmake --list-presets=workflow | sed -n 's/^ *"\(.*\)".*/\1/p'); do
 	(($(grep -cx -- "$preset" <<<"$listed") > 0)) || die "the workflow preset $preset is not in CI's table"
@@ -48,7 +48,7 @@ done <<<"$(cut -d'|' -f1 build-ci/builds | tr -d ' ')"
 releases() { if [[ -n $1 ]]; then echo "Debian ${1//,/, }"; else echo none; fi; }
 span() { echo "\`$1\`"; }
 
-# The README's table: a user's view of each target.
+# docs/targets.md's first table: building and running each target.
 readme_table() {
 	echo '| target | build | its program under qemu-user | on its own kernel |'
 	echo '| --- | --- | --- | --- |'
@@ -67,7 +67,7 @@ readme_table() {
 	done
 }
 
-# HACKING.md's table: what a maintainer needs of each target.
+# Its second: what each target needs.
 hacking_table() {
 	echo '| target | cross compiler | musl | glibc static-PIE start file | kernel | qemu-system | console | seccomp |'
 	echo '| --- | --- | --- | --- | --- | --- | --- | --- |'
@@ -93,7 +93,7 @@ hacking_table() {
 	done
 }
 
-# HACKING.md's table by release: what each target links on each Debian
+# Its third, by release: what each target links on each Debian
 # release, and which release's kernel it boots.
 release_table() {
 	local debian release line rule links why newest
@@ -136,8 +136,8 @@ doc_table() {
 	awk -v head="$2" 'index($0, head) == 1 { on = 1 } on && !/^\|/ { exit } on' "$1"
 }
 
-step "the README's and HACKING.md's tables of targets are the table's"
-for pair in README.md:readme_table HACKING.md:hacking_table HACKING.md:release_table; do
+step "docs/targets.md's tables of targets are the table's"
+for pair in docs/targets.md:readme_table docs/targets.md:hacking_table docs/targets.md:release_table; do
 	document=${pair%%:*} table=${pair#*:}
 	"$table" >"build-ci/$table.md"
 	doc_table "$document" "$(head -1 "build-ci/$table.md")" >"build-ci/$table.found"
@@ -145,12 +145,12 @@ for pair in README.md:readme_table HACKING.md:hacking_table HACKING.md:release_t
 		die "$document's table of targets is not the table's; it should read:$(printf '\n%s' "$(cat "build-ci/$table.md")")"
 done
 
-step "the README's kernel packages are the table's"
+step "docs/targets.md's kernel packages are the table's"
 targets_into kernel_packages system_package kernel
 mapfile -t kernel_packages < <(printf '%s\n' "${kernel_packages[@]}" | awk '!seen[$0]++')
 dtb=$(targets dtb)
 kernel_install="sudo apt install ${kernel_packages[*]} cpio xxd${dtb:+ device-tree-compiler}"
-in_doc README.md "$kernel_install" || die "the README does not say: $kernel_install"
+in_doc docs/targets.md "$kernel_install" || die "docs/targets.md does not say: $kernel_install"
 
 step "no file but the table, its presets, the documents and the changelogs names a target"
 names=()
@@ -189,9 +189,9 @@ rpm_day=$(sed -n '1s/^\* \([A-Z][a-z]\{2\} [A-Z][a-z]\{2\} [0-9]\{1,2\} [0-9]\{4
 	die "packaging/rpm-changelog's newest entry is dated $rpm_day, after its commit, $(date -uR -d "@$committed")"
 echo "ci: the newest entries are dated $(date -uR -d "@$entry") and $rpm_day, the commit $(date -uR -d "@$committed")"
 
-step "the limits HACKING.md gives are the code's"
+step "the limits the maintainers' documents give are the code's"
 # limit FILE PATTERN PHRASE: FILE sets the limits PATTERN captures, and
-# HACKING.md says PHRASE with them in place of {1}, {2} and {3}.
+# a page of docs/ says PHRASE with them in place of {1}, {2} and {3}.
 limit() {
 	local content phrase
 	content=$(<"$1")
@@ -199,8 +199,14 @@ limit() {
 	phrase=${3//\{1\}/${BASH_REMATCH[1]}}
 	phrase=${phrase//\{2\}/${BASH_REMATCH[2]:-}}
 	phrase=${phrase//\{3\}/${BASH_REMATCH[3]:-}}
-	said HACKING.md "$phrase" || die "HACKING.md does not say \"$phrase\", as $1 has it"
-	echo "ci: HACKING.md: $phrase"
+	local page
+	for page in docs/*.md; do
+		if said "$page" "$phrase"; then
+			echo "ci: $page: $phrase"
+			return
+		fi
+	done
+	die "no page of docs/ says \"$phrase\", as $1 has it"
 }
 limit tests/kernel/run 'boot_limit=([0-9]+) ' 'bring `/init` up within {1} s'
 limit tests/kernel/run 'whole_limit=([0-9]+) ' 'runs past {1} s'

@@ -93,10 +93,10 @@ with_musl() {
 		user_doc "$root" README.md 'cmake --build build --target uninstall' &&
 		{ [[ ! -e $root/home/newuser/.local/bin/timestamp && ! -e $root/home/newuser/.local/share/doc/timestamp ]] ||
 			{ echo "ci: the user's uninstall left: $(find "$root/home/newuser/.local")"; false; }; } &&
-		user_doc "$root" README.md 'sudo apt install file dpkg-dev' &&
-		user_doc "$root" README.md 'sudo apt install lintian rpm rpmlint' &&
-		user_doc "$root" README.md 'cmake --workflow --preset default' &&
-		user_doc "$root" README.md 'cmake --workflow --preset dynamic' &&
+		user_doc "$root" HACKING.md 'sudo apt install file dpkg-dev' &&
+		user_doc "$root" HACKING.md 'sudo apt install lintian rpm rpmlint' &&
+		user_doc "$root" HACKING.md 'cmake --workflow --preset default' &&
+		user_doc "$root" HACKING.md 'cmake --workflow --preset dynamic' &&
 		user_doc "$root" HACKING.md 'cmake --workflow --preset dev' &&
 		user_doc "$root" HACKING.md 'cmake --workflow --preset sanitize' &&
 		in_doc README.md 'sudo apt install ./timestamp_VERSION_ARCH.deb' &&
@@ -126,14 +126,14 @@ cross_builds() {
 	local root=$fresh/cross command commands run=
 	scenario_root "$root" &&
 		user_doc "$root" README.md "$readme_install" &&
-		user_doc "$root" README.md 'sudo apt install file dpkg-dev' || return 1
+		user_doc "$root" HACKING.md 'sudo apt install file dpkg-dev' || return 1
 	# The section's block of commands, line by line.
 	mapfile -t commands < <(doc_block HACKING.md '## Cross builds')
 	((${#commands[@]} > 0)) || { echo "ci: HACKING.md's Cross builds section has no commands"; return 1; }
 	for command in "${commands[@]}"; do
 		user_doc "$root" HACKING.md "$command" || return 1
 	done
-	# Then the README's qemu-user run command of a target the block built.
+	# Then docs/targets.md's qemu-user run command of a target the block built.
 	local block
 	block=$(printf '\n%s' "${commands[@]}")$'\n'
 	targets_into debians debian
@@ -145,7 +145,7 @@ cross_builds() {
 		fi
 	done
 	[[ -n $run ]] || { echo "ci: HACKING.md's Cross builds block builds no target that runs under qemu-user"; return 1; }
-	user_doc "$root" README.md "$run" >"$root.run" 2>&1 &&
+	user_doc "$root" docs/targets.md "$run" >"$root.run" 2>&1 &&
 		left_nothing "$root" || { cat "$root.run" 2>/dev/null; return 1; }
 	shows_time "$root.run"
 }
@@ -160,8 +160,8 @@ every_preset() {
 	local root=$fresh/every-preset preset arch presets=() failed=() not_served=() block
 	scenario_root "$root" &&
 		user_doc "$root" README.md "$readme_install" &&
-		user_doc "$root" README.md 'sudo apt install file dpkg-dev' &&
-		user_doc "$root" README.md 'sudo apt install lintian rpm rpmlint' || return 1
+		user_doc "$root" HACKING.md 'sudo apt install file dpkg-dev' &&
+		user_doc "$root" HACKING.md 'sudo apt install lintian rpm rpmlint' || return 1
 	target_needs "$release"
 	((${#needed_lacking[@]} == 0)) || printf "ci: $(basename "$root"): %s\n" "${needed_lacking[@]}"
 	for arch in "${needed_architectures[@]}"; do
@@ -187,7 +187,7 @@ every_preset() {
 		while (($(jobs -rp | wc -l) >= $(nproc))); do wait -n || true; done
 		(
 			status=0
-			user_doc "$root" README.md "cmake --workflow --preset $preset" >"$root.$preset.log" 2>&1 || status=$?
+			user_doc "$root" docs/targets.md "cmake --workflow --preset $preset" >"$root.$preset.log" 2>&1 || status=$?
 			echo "$status" >"$root.$preset.status"
 		) &
 	done
@@ -225,21 +225,21 @@ preset_target() {
 	return 1
 }
 
-# A Debian maintainer's package from HACKING.md's recipe: debian/rules
+# A Debian maintainer's package from docs/distributions.md's recipe: debian/rules
 # as it stands there, a minimal control file of the fields it names.
 debian_recipe() {
 	local root=$fresh/debian-package debian
 	scenario_root "$root" || return 1
 	debian=$root/home/newuser/$unpacked/debian
 	mkdir -p "$debian/source"
-	awk '/^```make$/ { on = 1; next } /^```$/ { on = 0 } on' HACKING.md >"$debian/rules"
-	[[ -s $debian/rules ]] || { echo "ci: HACKING.md has no debian/rules"; return 1; }
+	awk '/^```make$/ { on = 1; next } /^```$/ { on = 0 } on' docs/distributions.md >"$debian/rules"
+	[[ -s $debian/rules ]] || { echo "ci: docs/distributions.md has no debian/rules"; return 1; }
 	chmod 755 "$debian/rules"
 	local field
 	for field in 'Build-Depends: debhelper-compat (= 13), cmake, musl-tools, libgtest-dev' \
 		'Rules-Requires-Root: no' 'Static-Built-Using: ${timestamp:Static-Built-Using}' \
 		'Built-Using: ${timestamp:Built-Using}'; do
-		in_doc HACKING.md "$field" || { echo "ci: HACKING.md's recipe no longer has: $field"; return 1; }
+		in_doc docs/distributions.md "$field" || { echo "ci: docs/distributions.md's recipe no longer has: $field"; return 1; }
 	done
 	cat >"$debian/control" <<-EOF
 		Source: timestamp
@@ -270,8 +270,8 @@ debian_recipe() {
 	cp packaging/lintian-overrides "$debian/timestamp.lintian-overrides"
 	ln -s "$(basename "$archive")" "$root/home/newuser/timestamp_$version.orig.tar.gz"
 	give_user "$root"
-	user_doc "$root" HACKING.md 'sudo apt build-dep ./' &&
-		user_doc "$root" HACKING.md 'dpkg-buildpackage -us -uc -b' >"$root.build" 2>&1 &&
+	user_doc "$root" docs/distributions.md 'sudo apt build-dep ./' &&
+		user_doc "$root" docs/distributions.md 'dpkg-buildpackage -us -uc -b' >"$root.build" 2>&1 &&
 		left_nothing "$root" || { cat "$root.build" 2>/dev/null; return 1; }
 	cat "$root.build"
 }
@@ -284,7 +284,7 @@ if [[ $release != "$host_release" && $release =~ ^[0-9]+$ ]]; then
 	scenarios+=(every_preset)
 	also=", and every other preset"
 fi
-step "the README's and HACKING.md's commands on the fresh Debian $release root, with musl and without, HACKING.md's Debian recipe$also"
+step "the README's and HACKING.md's commands on the fresh Debian $release root, with musl and without, docs/distributions.md's Debian recipe$also"
 scenario_pids=()
 for scenario in "${scenarios[@]}"; do
 	"$scenario" >"$fresh/$scenario.log" 2>&1 &
