@@ -17,7 +17,7 @@
 #                             library, so its headers, start files and
 #                             libc.a are named to the compiler one by one
 #   TIMESTAMP_STATIC_REQUEST  required, preferred or refused
-# Needs cmake/target.cmake's TIMESTAMP_TARGET_MULTIARCH,
+# Needs cmake/this-target.cmake's TIMESTAMP_TARGET_MULTIARCH,
 # TIMESTAMP_TARGET_MACHINE and the target's row.
 include(CheckCXXSourceCompiles)
 include(${CMAKE_CURRENT_LIST_DIR}/musl-link.cmake)

@@ -4,7 +4,7 @@
 #   cmake -B BUILD --toolchain cmake/toolchains/debian-cross.cmake -DTIMESTAMP_TARGET=DEBIAN
 # (each target's preset does the same).  The compiler is the row's
 # g++-GNU and the target's libraries are in /usr/GNU; configure finds
-# the qemu-user program that runs what it builds (cmake/target.cmake).
+# the qemu-user program that runs what it builds (cmake/this-target.cmake).
 include(${CMAKE_CURRENT_LIST_DIR}/../targets.cmake)
 # The projects CMake makes to try a compile read this file too.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TIMESTAMP_TARGET)
