@@ -87,20 +87,9 @@ build_dir() {
 # target has here.
 host_release=$(debian_release)
 
-# target_links [glibc]: what the build of the target in t links here:
-# musl where this release ships it for the target (unless glibc is
-# asked), else glibc, static where its glibc has the static-PIE start file.
-# target_links_in RELEASE [glibc]: the same on Debian RELEASE.
+# target_links [glibc]: what the build of the target in t links here
+# (target_links_in, in cmake/targets.sh).
 target_links() { target_links_in "$host_release" "$@"; }
-target_links_in() {
-	if [[ ${2:-} != glibc ]] && in_releases "${t[musl_dev]}" "$1"; then
-		echo "musl static"
-	elif in_releases "${t[rcrt1]}" "$1"; then
-		echo "glibc static"
-	else
-		echo "glibc dynamic"
-	fi
-}
 
 # target_needs RELEASE: what the targets' builds need on Debian RELEASE,
 # from the table, in needed_packages and needed_architectures, and what

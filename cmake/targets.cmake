@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: MIT
-# Reads cmake/targets.txt, the table of targets (its header says what each
-# column holds).  Included by the cross toolchain, by configure and by
+# Reads cmake/targets.txt, the table of targets, and cmake/kernels.txt,
+# their kernels (their headers say what each column holds).  A target's
+# kernel columns join its row, empty where it has no kernel.  Included by
+# the cross toolchain, by configure and by
 # cmake/write-target-presets.cmake.
 #
 #   timestamp_targets(VAR)             VAR: every row's debian, in order
@@ -10,15 +12,27 @@
 #                                      there is such a row
 include_guard(GLOBAL)
 set(TIMESTAMP_TARGETS_TABLE ${CMAKE_CURRENT_LIST_DIR}/targets.txt)
+set(TIMESTAMP_KERNELS_TABLE ${CMAKE_CURRENT_LIST_DIR}/kernels.txt)
 
-# The columns, from the table's header line, its one list of them.
-file(STRINGS ${TIMESTAMP_TARGETS_TABLE} header REGEX "^# debian[ \t]")
-if(NOT header)
-  message(FATAL_ERROR "${TIMESTAMP_TARGETS_TABLE} has no header line (# debian ...)")
-endif()
-string(REGEX REPLACE "^# " "" header "${header}")
-string(REGEX REPLACE "[ \t]+" ";" timestamp_target_columns "${header}")
-string(REPLACE "-" "_" timestamp_target_columns "${timestamp_target_columns}")
+# The columns of TABLE, from its header line, the one list of them.
+function(timestamp_table_columns table var)
+  file(STRINGS ${table} header REGEX "^# debian[ \t]")
+  if(NOT header)
+    message(FATAL_ERROR "${table} has no header line (# debian ...)")
+  endif()
+  string(REGEX REPLACE "^# " "" header "${header}")
+  string(REGEX REPLACE "[ \t]+" ";" columns "${header}")
+  string(REPLACE "-" "_" columns "${columns}")
+  set(${var} "${columns}" PARENT_SCOPE)
+endfunction()
+timestamp_table_columns(${TIMESTAMP_TARGETS_TABLE} timestamp_own_columns)
+timestamp_table_columns(${TIMESTAMP_KERNELS_TABLE} timestamp_kernel_columns)
+# A joined row: the target's columns but the last, its kernel's, the last.
+set(timestamp_target_columns ${timestamp_own_columns})
+list(POP_BACK timestamp_target_columns timestamp_last_column)
+set(timestamp_kernel_own_columns ${timestamp_kernel_columns})
+list(POP_FRONT timestamp_kernel_own_columns)
+list(APPEND timestamp_target_columns ${timestamp_kernel_own_columns} ${timestamp_last_column})
 
 # What a field of each checked column may hold (cmake/targets.sh checks
 # the same).
@@ -27,39 +41,42 @@ foreach(column IN ITEMS compiler musl_dev rcrt1 kernel_in)
   set(timestamp_column_pattern_${column} "${timestamp_release_list}")
 endforeach()
 set(timestamp_column_pattern_audit "^AUDIT_ARCH_[A-Z0-9_]+$")
-set(timestamp_column_pattern_memory "^(-|[0-9]+)$")
-set(timestamp_column_pattern_console "^(-|tty[A-Za-z]+[0-9]+|hvc[0-9]+)$")
-set(timestamp_column_pattern_image "^(-|vmlinu[xz])$")
+set(timestamp_column_pattern_main "^[.]?main$")
+set(timestamp_column_pattern_canary "^(yes|no)$")
+set(timestamp_column_pattern_memory "^[0-9]+$")
+set(timestamp_column_pattern_console "^(tty[A-Za-z]+[0-9]+|hvc[0-9]+)$")
+set(timestamp_column_pattern_image "^vmlinu[xz]$")
 set(timestamp_column_pattern_dtb "^(-|[^ ]+[.]dtb)$")
 set(timestamp_column_pattern_ci "^(-|((glibc|glibc-kernel|clang)(,|$))+)$")
 
-# The table's rows, each checked: as many fields as there are columns
-# (the last takes the rest of the line), each checked column's field as
-# above, and no debian, preset or gnu name twice.  Stops configure,
-# naming the row and the column, at the first that is wrong.
-function(timestamp_target_rows var)
-  file(STRINGS ${TIMESTAMP_TARGETS_TABLE} lines REGEX "^[^# \t]")
-  list(LENGTH timestamp_target_columns count)
+# The rows of TABLE, each checked against COLUMNS: as many fields as
+# there are columns (with REST, the last takes the rest of the line),
+# each checked column's field as above, and no debian, preset, gnu or
+# kernel preset name twice.  Stops configure, naming the table, the row
+# and the column, at the first that is wrong.
+function(timestamp_checked_rows table columns rest var)
+  file(STRINGS ${table} lines REGEX "^[^# \t]")
+  list(LENGTH columns count)
   foreach(line IN LISTS lines)
     # (A field may hold ";", a list's separator: kept apart.)
     string(REPLACE ";" "<semicolon>" fields "${line}")
     string(REGEX REPLACE "[ \t]+" ";" fields "${fields}")
     list(LENGTH fields found)
     list(GET fields 0 row)
-    if(found LESS count)
-      message(FATAL_ERROR "${TIMESTAMP_TARGETS_TABLE}: the row ${row} has ${found} fields, not ${count}")
+    if(found LESS count OR (NOT rest AND NOT found EQUAL count))
+      message(FATAL_ERROR "${table}: the row ${row} has ${found} fields, not ${count}")
     endif()
     set(i 0)
-    foreach(column IN LISTS timestamp_target_columns)
+    foreach(column IN LISTS columns)
       list(GET fields ${i} value)
       string(REPLACE "<semicolon>" ";" value "${value}")
       if(DEFINED timestamp_column_pattern_${column} AND NOT value MATCHES "${timestamp_column_pattern_${column}}")
-        message(FATAL_ERROR "${TIMESTAMP_TARGETS_TABLE}: the row ${row} has ${column} \"${value}\", "
+        message(FATAL_ERROR "${table}: the row ${row} has ${column} \"${value}\", "
                             "which does not match ${timestamp_column_pattern_${column}}")
       endif()
-      if(column MATCHES "^(debian|preset|gnu)$")
+      if(column MATCHES "^(debian|preset|gnu|kernel_preset)$")
         if(DEFINED seen_${column}_${value})
-          message(FATAL_ERROR "${TIMESTAMP_TARGETS_TABLE}: the rows ${seen_${column}_${value}} and ${row} "
+          message(FATAL_ERROR "${table}: the rows ${seen_${column}_${value}} and ${row} "
                               "have the same ${column}, ${value}")
         endif()
         set(seen_${column}_${value} ${row})
@@ -67,6 +84,51 @@ function(timestamp_target_rows var)
       math(EXPR i "${i} + 1")
     endforeach()
   endforeach()
+  set(${var} "${lines}" PARENT_SCOPE)
+endfunction()
+
+# The joined rows: each target's fields but the last, its kernel's (or
+# "-" for each), then the last.  A kernel of no target stops configure.
+function(timestamp_target_rows var)
+  timestamp_checked_rows(${TIMESTAMP_KERNELS_TABLE} "${timestamp_kernel_columns}" FALSE kernel_lines)
+  timestamp_checked_rows(${TIMESTAMP_TARGETS_TABLE} "${timestamp_own_columns}" TRUE target_lines)
+  list(LENGTH timestamp_kernel_own_columns count)
+  string(REPEAT " -" ${count} no_kernel)
+  set(kernels "")
+  foreach(line IN LISTS kernel_lines)
+    string(REGEX MATCH "^([^ \t]+)[ \t]+(.*)$" matched "${line}")
+    set(kernel_${CMAKE_MATCH_1} " ${CMAKE_MATCH_2}")
+    list(APPEND kernels ${CMAKE_MATCH_1})
+  endforeach()
+  list(LENGTH timestamp_own_columns own)
+  math(EXPR before "${own} - 1")
+  set(lines "")
+  foreach(line IN LISTS target_lines)
+    string(REPLACE ";" "<semicolon>" line "${line}")
+    string(REGEX MATCH "^[^ \t]+" debian "${line}")
+    # The fields before the last column, and the rest.
+    set(head "")
+    set(tail "${line}")
+    foreach(i RANGE 1 ${before})
+      string(REGEX MATCH "^([^ \t]+)[ \t]+(.*)$" matched "${tail}")
+      string(APPEND head " ${CMAKE_MATCH_1}")
+      set(tail "${CMAKE_MATCH_2}")
+    endforeach()
+    string(SUBSTRING "${head}" 1 -1 head)
+    if(DEFINED kernel_${debian})
+      set(joined "${head}${kernel_${debian}} ${tail}")
+      list(REMOVE_ITEM kernels ${debian})
+    else()
+      set(joined "${head}${no_kernel} ${tail}")
+    endif()
+    string(REPLACE "<semicolon>" ";" joined "${joined}")
+    string(REPLACE ";" "\\;" joined "${joined}")
+    list(APPEND lines "${joined}")
+  endforeach()
+  if(kernels)
+    list(GET kernels 0 stray)
+    message(FATAL_ERROR "${TIMESTAMP_KERNELS_TABLE}: the row ${stray} is of no target")
+  endif()
   set(${var} "${lines}" PARENT_SCOPE)
 endfunction()
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Reads cmake/targets.txt, the table of targets (its header says what each
-# column holds), for the shell: sourced, or run as a command.
+# Reads cmake/targets.txt, the table of targets, and cmake/kernels.txt,
+# their kernels (their headers say what each column holds), for the
+# shell: sourced, or run as a command.  A target's kernel columns join
+# its row, empty where it has no kernel.
 #
-#   targets_rows              prints the table's rows
+#   targets_rows              prints the rows, joined
 #   target_row DEBIAN         sets t[COLUMN] for each column of the row
 #                             (dashes as underscores, "-" as empty); fails
 #                             where the table has no such row
@@ -13,65 +15,95 @@
 #   targets_into ARRAY COLUMN [FILTER]
 #                             the same, into ARRAY
 #
-# Each fails where the table is missing or has no row, which a loop
+# Each fails where a table is missing or has no row, which a loop
 # reading from <(targets ...) would take for a table of no targets: loop
 # over targets_into's array instead.
 #
 # As a command: cmake/targets.sh COLUMN [FILTER] runs targets.
 targets_table=$(dirname "${BASH_SOURCE[0]}")/targets.txt
+kernels_table=$(dirname "${BASH_SOURCE[0]}")/kernels.txt
 
-# The table's rows, each checked as cmake/targets.cmake checks them: as
-# many fields as the header line names columns (the last takes the rest
-# of the line), release lists that are "-" or numbers, an AUDIT_ARCH_
-# constant, a memory in MiB, a console, image and device tree of their
-# kinds, CI builds from the ci column's words, and no debian, preset or
-# gnu name twice.  Fails, naming the row and the
-# column, at the first that is wrong.
+# The rows, each checked as cmake/targets.cmake checks them: as many
+# fields as the header line names columns (the last of targets.txt takes
+# the rest of the line), release lists that are "-" or numbers, an
+# AUDIT_ARCH_ constant, a main symbol, a canary of yes or no, a memory in
+# MiB, a console, image and device tree of their kinds, CI builds from
+# the ci column's words, no debian, preset, gnu or kernel preset name
+# twice, and a kernel only of a target.  Fails, naming the table, the
+# row and the column, at the first that is wrong.  Each row is the
+# target's fields but the last, its kernel's (or "-"), then the last.
 targets_rows() {
 	local rows
 	rows=$(awk '
 		function fail(why) { printf "targets: %s: %s\n", FILENAME, why > "/dev/stderr"; bad = 1; exit 1 }
-		/^# debian[ \t]/ { for (i = 2; i <= NF; i++) column[i - 1] = $i; columns = NF - 1; next }
+		function check(c, v) {
+			if (c ~ /^(compiler|musl-dev|rcrt1|kernel-in)$/ && v !~ /^(-|[0-9]+(,[0-9]+)*)$/)
+				fail(sprintf("the row %s has %s \"%s\", not \"-\" or releases", $1, c, v))
+			if (c == "audit" && v !~ /^AUDIT_ARCH_[A-Z0-9_]+$/)
+				fail(sprintf("the row %s has audit \"%s\", not an AUDIT_ARCH_ constant", $1, v))
+			if (c == "main" && v !~ /^[.]?main$/)
+				fail(sprintf("the row %s has main \"%s\", not main or .main", $1, v))
+			if (c == "canary" && v !~ /^(yes|no)$/)
+				fail(sprintf("the row %s has canary \"%s\", not yes or no", $1, v))
+			if (c == "memory" && v !~ /^[0-9]+$/)
+				fail(sprintf("the row %s has memory \"%s\", not a number of MiB", $1, v))
+			if (c == "console" && v !~ /^(tty[A-Za-z]+[0-9]+|hvc[0-9]+)$/)
+				fail(sprintf("the row %s has console \"%s\", not a tty or hvc device", $1, v))
+			if (c == "image" && v !~ /^vmlinu[xz]$/)
+				fail(sprintf("the row %s has image \"%s\", not vmlinuz or vmlinux", $1, v))
+			if (c == "dtb" && v !~ /^(-|[^ ]+\.dtb)$/)
+				fail(sprintf("the row %s has dtb \"%s\", not a .dtb file", $1, v))
+			if (c == "ci" && v != "-") {
+				n = split(v, word, ",")
+				for (j = 1; j <= n; j++)
+					if (word[j] !~ /^(glibc|glibc-kernel|clang)$/)
+						fail(sprintf("the row %s has the ci word \"%s\", not glibc, glibc-kernel or clang", $1, word[j]))
+			}
+			if (c ~ /^(debian|preset|gnu|kernel-preset)$/) {
+				if ((FILENAME, c, v) in seen) fail(sprintf("the rows %s and %s have the same %s, %s", seen[FILENAME, c, v], $1, c, v))
+				seen[FILENAME, c, v] = $1
+			}
+		}
+		FNR == 1 { file++; columns = 0 }
+		/^# debian[ \t]/ { for (i = 2; i <= NF; i++) column[file, i - 1] = $i; columns = NF - 1; count[file] = columns; next }
 		/^#/ || /^[ \t]*$/ { next }
 		{
 			if (!columns) fail("no header line (# debian ...) before the rows")
-			if (NF < columns) fail(sprintf("the row %s has %d fields, not %d", $1, NF, columns))
-			for (i = 1; i < columns; i++) {
-				c = column[i]; v = $i
-				if (c ~ /^(compiler|musl-dev|rcrt1|kernel-in)$/ && v !~ /^(-|[0-9]+(,[0-9]+)*)$/)
-					fail(sprintf("the row %s has %s \"%s\", not \"-\" or releases", $1, c, v))
-				if (c == "audit" && v !~ /^AUDIT_ARCH_[A-Z0-9_]+$/)
-					fail(sprintf("the row %s has audit \"%s\", not an AUDIT_ARCH_ constant", $1, v))
-				if (c == "memory" && v !~ /^(-|[0-9]+)$/)
-					fail(sprintf("the row %s has memory \"%s\", not a number of MiB", $1, v))
-				if (c == "console" && v !~ /^(-|tty[A-Za-z]+[0-9]+|hvc[0-9]+)$/)
-					fail(sprintf("the row %s has console \"%s\", not a tty or hvc device", $1, v))
-				if (c == "image" && v !~ /^(-|vmlinu[xz])$/)
-					fail(sprintf("the row %s has image \"%s\", not vmlinuz or vmlinux", $1, v))
-				if (c == "dtb" && v !~ /^(-|[^ ]+\.dtb)$/)
-					fail(sprintf("the row %s has dtb \"%s\", not a .dtb file", $1, v))
-				if (c == "ci" && v != "-") {
-					n = split(v, word, ",")
-					for (j = 1; j <= n; j++)
-						if (word[j] !~ /^(glibc|glibc-kernel|clang)$/)
-							fail(sprintf("the row %s has the ci word \"%s\", not glibc, glibc-kernel or clang", $1, word[j]))
-				}
-				if (c ~ /^(debian|preset|gnu)$/) {
-					if ((c, v) in seen) fail(sprintf("the rows %s and %s have the same %s, %s", seen[c, v], $1, c, v))
-					seen[c, v] = $1
-				}
+			if (file == 1 ? NF != columns : NF < columns)
+				fail(sprintf("the row %s has %d fields, not %d", $1, NF, columns))
+			for (i = 1; i <= (file == 1 ? columns : columns - 1); i++) check(column[file, i], $i)
+			if (file == 1) {
+				kernel[$1] = $2
+				for (i = 3; i <= NF; i++) kernel[$1] = kernel[$1] " " $i
+				kernels++
+				next
 			}
-			print
+			targets++
+			line = $1
+			for (i = 2; i < columns; i++) line = line " " $i
+			if ($1 in kernel) { line = line " " kernel[$1]; delete kernel[$1] }
+			else for (i = 2; i <= count[1]; i++) line = line " -"
+			for (i = columns; i <= NF; i++) line = line " " $i
+			print line
 		}
-		END { if (!bad && !NR) fail("no row") }' "$targets_table") && [[ -n $rows ]] ||
-		{ echo "targets: $targets_table is missing, or a row is wrong" >&2; return 1; }
+		END {
+			if (bad) exit 1
+			if (!targets) fail("no row")
+			for (d in kernel) { FILENAME = "cmake/kernels.txt"; fail(sprintf("the row %s is of no target", d)) }
+		}' "$kernels_table" "$targets_table") && [[ -n $rows ]] ||
+		{ echo "targets: $targets_table or $kernels_table is missing, or a row is wrong" >&2; return 1; }
 	echo "$rows"
 }
 
-# The columns, from the table's header line, its one list of them.
+# The columns, from the tables' header lines, their one list of them,
+# in the order of targets_rows.
 targets_columns=()
 read -ra targets_columns <<<"$(sed -n 's/^# \(debian[[:space:]].*\)/\1/p' "$targets_table" | tr '-' '_')"
-((${#targets_columns[@]} > 0)) || { echo "targets: $targets_table has no header line" >&2; return 1 2>/dev/null || exit 1; }
+kernels_columns=()
+read -ra kernels_columns <<<"$(sed -n 's/^# \(debian[[:space:]].*\)/\1/p' "$kernels_table" | tr '-' '_')"
+((${#targets_columns[@]} > 0 && ${#kernels_columns[@]} > 0)) ||
+	{ echo "targets: $targets_table or $kernels_table has no header line" >&2; return 1 2>/dev/null || exit 1; }
+targets_columns=("${targets_columns[@]:0:${#targets_columns[@]}-1}" "${kernels_columns[@]:1}" "${targets_columns[-1]}")
 
 # The row target_row read last, by column.
 declare -gA t=()
@@ -149,6 +181,20 @@ debian_suite() {
 	testing | unstable | forky | sid) echo "$1" ;;
 	*) return 1 ;;
 	esac
+}
+
+# target_links_in RELEASE [glibc]: what the build of the target in t
+# links on Debian RELEASE: musl where the release ships it for the target
+# (unless glibc is asked), else glibc, static where its glibc has the
+# static-PIE start file.
+target_links_in() {
+	if [[ ${2:-} != glibc ]] && in_releases "${t[musl_dev]}" "$1"; then
+		echo "musl static"
+	elif in_releases "${t[rcrt1]}" "$1"; then
+		echo "glibc static"
+	else
+		echo "glibc dynamic"
+	fi
 }
 
 targets() {

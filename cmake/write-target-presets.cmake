@@ -2,19 +2,23 @@
 # Writes the presets of the table's targets, from cmake/targets.txt:
 # the users' (cmake/presets/targets.json) and CI's own builds of them
 # (.ci/presets-targets.json, which CI's clone includes from its
-# CMakeUserPresets.json, so that no user lists them):
-#   cmake -P cmake/write-target-presets.cmake [USERS_OUTPUT CI_OUTPUT]
+# CMakeUserPresets.json, so that no user lists them); and the tables of
+# targets of docs/targets.md (cmake/write-target-tables.sh):
+#   cmake -P cmake/write-target-presets.cmake [USERS_OUTPUT CI_OUTPUT DOCS_OUTPUT]
 # For each target but this machine's own (preset default): its cross
 # build; its build on its own kernel, where it has a kernel-preset (this
 # machine's too); and CI's builds its ci column names.  CI writes them
 # afresh and fails where they differ from the committed files.
 include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
-if(NOT DEFINED CMAKE_ARGV4)
+set(docs ${CMAKE_CURRENT_LIST_DIR}/../docs/targets.md)
+if(NOT DEFINED CMAKE_ARGV5)
   set(users_output ${CMAKE_CURRENT_LIST_DIR}/presets/targets.json)
   set(ci_output ${CMAKE_CURRENT_LIST_DIR}/../.ci/presets-targets.json)
+  set(docs_output ${docs})
 else()
   set(users_output ${CMAKE_ARGV3})
   set(ci_output ${CMAKE_ARGV4})
+  set(docs_output ${CMAKE_ARGV5})
 endif()
 
 set(configure_users "")
@@ -132,3 +136,6 @@ ${workflow}
 endfunction()
 write_presets(users ${users_output} base.json base)
 write_presets(ci ${ci_output} presets.json ci)
+find_program(bash bash REQUIRED NO_CACHE)
+execute_process(COMMAND ${bash} ${CMAKE_CURRENT_LIST_DIR}/write-target-tables.sh ${docs} ${docs_output}
+  COMMAND_ERROR_IS_FATAL ANY)

@@ -8,10 +8,15 @@
 # 64-bit Arm) in main, and, in an optimized build against glibc,
 # _FORTIFY_SOURCE, as far as the compiler can give it.
 #
-# usage: hardening_test.sh PROGRAM STATIC(ON|OFF) FORTIFIED(ON|OFF) CXX LIBC READELF OBJDUMP [CONTROL_FLOW...]
+# What the target's ABI makes of these is its row's of cmake/targets.txt:
+# the symbol objdump names main by (MAIN: main, or .main under ELFv1),
+# whether its GCC has a stack protector at all (CANARY: yes or no), and
+# glibc's shared object (GLIBC_SO: libc.so.6).
+#
+# usage: hardening_test.sh PROGRAM STATIC(ON|OFF) FORTIFIED(ON|OFF) CXX LIBC READELF OBJDUMP MAIN CANARY GLIBC_SO [CONTROL_FLOW...]
 set -euo pipefail
-program=$1 static=$2 fortified=$3 cxx=$4 libc=$5 readelf=$6 objdump=$7
-shift 7
+program=$1 static=$2 fortified=$3 cxx=$4 libc=$5 readelf=$6 objdump=$7 main_symbol=$8 canary=$9 glibc_so=${10}
+shift 10
 for tool in "$readelf" "$objdump"; do
 	if ! command -v "$tool" >/dev/null; then
 		echo "SKIPPED: $tool not found, so the hardening is not checked"
@@ -33,13 +38,13 @@ if [[ $static == ON ]]; then
 	! grep -q INTERP <<<"$segments" || fail "static build asks for a program interpreter"
 	! grep -q NEEDED <<<"$dynamic" || fail "static build needs shared libraries: $(grep NEEDED <<<"$dynamic")"
 else
-	# The C library alone: libc.so.6 (glibc) or libc.musl-ARCH.so.1
+	# The C library alone: glibc's shared object or libc.musl-ARCH.so.1
 	# (musl), and, where the program calls into it (some targets' glibc),
 	# the C library's own loader, its interpreter.
 	interp=$(sed -n 's|.*Requesting program interpreter: \(.*/\)\{0,1\}\([^/]*\)]$|\2|p' <<<"$segments")
 	needed=$(grep -o 'Shared library: \[[^]]*\]' <<<"$dynamic" | grep -vxF "Shared library: [$interp]" || true)
-	[[ $needed =~ ^'Shared library: ['libc\.(so\.6|musl-[^]]+\.so\.1)']'$ ]] ||
-		fail "dynamic build needs more than libc: $needed"
+	[[ $needed == "Shared library: [$glibc_so]" || $needed =~ ^'Shared library: [libc.musl-'[^]]+'.so.1]'$ ]] ||
+		fail "dynamic build needs more than libc ($glibc_so): $needed"
 fi
 grep -q GNU_RELRO <<<"$segments" || fail "no RELRO segment"
 grep -Eq '\(FLAGS\).*BIND_NOW|FLAGS_1.*\bNOW\b' <<<"$dynamic" || fail "no BIND_NOW: RELRO is only partial"
@@ -50,9 +55,13 @@ grep -Eq 'GNU_STACK +(0x[0-9a-f]+ +){5}RW +' <<<"$segments" ||
 # 32-bit x86 PIE, __stack_chk_fail_local).  That the symbol is in the binary
 # proves nothing: musl links it into every static program.
 # Both GNU's objdump and LLVM's print main as a block after "<main>:".
-main=$("$objdump" -d --no-show-raw-insn "$program" | awk '/<main>:$/ { on = 1 } /^$/ { on = 0 } on')
-grep -q '<main>:' <<<"$main" || fail "no main in the program's symbols"
-if ! grep -q '__stack_chk_fail' <<<"$main"; then
+main=$("$objdump" -d --no-show-raw-insn "$program" | awk -v name="<$main_symbol>:" '$NF == name { on = 1 } /^$/ { on = 0 } on')
+grep -qF "<$main_symbol>:" <<<"$main" || fail "no $main_symbol in the program's symbols"
+if [[ $canary == no ]]; then
+	# A fact of the target, which the check below would report as lost.
+	echo "the target's GCC has no stack protector, so main checks no canary"
+	! grep -q '__stack_chk_fail' <<<"$main" || fail "main checks a canary, which the table says this target's GCC cannot add"
+elif ! grep -q '__stack_chk_fail' <<<"$main"; then
 	# MIPS calls a shared library's function through its GOT entry, so
 	# main names only the entry's place (lw t9,-32672(gp)); readelf -A
 	# says whose entry that is.

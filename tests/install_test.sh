@@ -8,11 +8,13 @@
 #
 # usage: install_test.sh BUILD_DIR WORK_DIR SOURCE_DIR VERSION STATIC(ON|OFF)
 #                        DEB_ARCHITECTURE LIBC(musl|glibc|system) LIBC_A LIBGCC_A
-#                        MAN_PAGE [EMULATOR...]
+#                        MAN_PAGE GLIBC_PACKAGE [EMULATOR...]
+# GLIBC_PACKAGE: the package of the target's glibc (libc6), from its row
+# of cmake/targets.txt, which a dynamic package depends on.
 set -euo pipefail
 build=$1 work=$2 source=$3 version=$4 static=$5 arch=$6 libc=$7 libc_a=$8 libgcc_a=$9
-man_page=${10}
-shift 10
+man_page=${10} glibc_package=${11}
+shift 11
 emulator=("$@")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # A check that cannot run says why, and the test is then skipped (77)
@@ -141,9 +143,9 @@ else
 		fail "a dynamic package names what it was built using: $(field Static-Built-Using) $(field Built-Using)"
 	if [[ $libc == glibc ]]; then
 		# Versioned, as dpkg-shlibdeps computes it from the program.
-		versioned='(^|, )libc6 [(]>= [0-9]'
+		versioned="(^|, )${glibc_package//./\\.} [(]>= [0-9]"
 		[[ $(field Depends) =~ $versioned ]] ||
-			fail "dynamic package does not depend on a version of libc6: '$(field Depends)'"
+			fail "dynamic package does not depend on a version of $glibc_package: '$(field Depends)'"
 	fi
 fi
 

@@ -11,13 +11,13 @@ set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
 
-step "the target presets are the table's"
+step "the target presets and docs/targets.md's tables of targets are the table's"
 mkdir -p build-ci
-cmake -P cmake/write-target-presets.cmake build-ci/targets.json build-ci/presets-targets.json
-diff -u cmake/presets/targets.json build-ci/targets.json ||
-	die "cmake/presets/targets.json is not what the table gives: cmake -P cmake/write-target-presets.cmake"
-diff -u .ci/presets-targets.json build-ci/presets-targets.json ||
-	die ".ci/presets-targets.json is not what the table gives: cmake -P cmake/write-target-presets.cmake"
+cmake -P cmake/write-target-presets.cmake build-ci/targets.json build-ci/presets-targets.json build-ci/targets.md
+for pair in cmake/presets/targets.json:targets.json .ci/presets-targets.json:presets-targets.json docs/targets.md:targets.md; do
+	diff -u "${pair%%:*}" "build-ci/${pair#*:}" ||
+		die "${pair%%:*} is not what the table gives: cmake -P cmake/write-target-presets.cmake"
+done
 
 step "no preset a user lists is CI's"
 users=$(grep -h '"name": "ci' CMakePresets.json cmake/presets/*.json || true)
@@ -44,107 +44,6 @@ while read -r name; do
 		die "CI's table builds $name, which is no workflow preset"
 done <<<"$(cut -d'|' -f1 build-ci/builds | tr -d ' ')"
 
-# releases LIST: "Debian 12, 13" from 12,13; "none" from nothing.
-releases() { if [[ -n $1 ]]; then echo "Debian ${1//,/, }"; else echo none; fi; }
-span() { echo "\`$1\`"; }
-
-# docs/targets.md's first table: building and running each target.
-readme_table() {
-	echo '| target | build | its program under qemu-user | on its own kernel |'
-	echo '| --- | --- | --- | --- |'
-	local debian run kernel
-	targets_into debians debian
-	for debian in "${debians[@]}"; do
-		target_row "$debian"
-		if [[ -n ${t[qemu]} ]]; then
-			run=$(span "qemu-${t[qemu]} -L /usr/${t[gnu]} build-${t[preset]}/timestamp")
-		else
-			run="runs as it is"
-		fi
-		kernel=none
-		[[ -z ${t[kernel_preset]} ]] || kernel="$(span "cmake --workflow --preset ${t[kernel_preset]}") ($(releases "${t[kernel_in]}"))"
-		echo "| $debian: ${t[what]} | $(span "cmake --workflow --preset ${t[preset]}") | $run | $kernel |"
-	done
-}
-
-# Its second: what each target needs.
-hacking_table() {
-	echo '| target | cross compiler | musl | glibc static-PIE start file | kernel | qemu-system | console | seccomp |'
-	echo '| --- | --- | --- | --- | --- | --- | --- | --- |'
-	local debian compiler musl kernel machine
-	targets_into debians debian
-	for debian in "${debians[@]}"; do
-		target_row "$debian"
-		if [[ ${t[preset]} == default ]]; then
-			compiler="none: this machine's"
-			musl="$(span musl-tools) ($(releases "${t[musl_dev]}"))"
-		else
-			compiler="$(span "g++-${t[gnu]}") ($(releases "${t[compiler]}"))"
-			musl=none
-			[[ -z ${t[musl_dev]} ]] || musl="$(span "musl-dev:$debian") ($(releases "${t[musl_dev]}"))"
-		fi
-		kernel=none machine=none
-		if [[ -n ${t[kernel]} ]]; then
-			kernel="$(span "${t[kernel]}") ($(releases "${t[kernel_in]}"))"
-			machine=$(span "qemu-system-${t[system]} -M ${t[machine]}${t[cpu]:+ -cpu ${t[cpu]}} -m ${t[memory]}")
-			[[ -z ${t[dtb]} ]] || machine+=", $(span "${t[dtb]}") edited"
-		fi
-		echo "| $debian | $compiler | $musl | $(releases "${t[rcrt1]}") | $kernel | $machine | ${t[console]:-none} | $(span "${t[audit]}") |"
-	done
-}
-
-# Its third, by release: what each target links on each Debian
-# release, and which release's kernel it boots.
-release_table() {
-	local debian release line rule links why newest
-	line='| target |' rule='| --- |'
-	for release in $(debian_releases); do line+=" on Debian $release |" rule+=' --- |'; done
-	printf '%s\n' "$line" "$rule"
-	targets_into debians debian
-	for debian in "${debians[@]}"; do
-		target_row "$debian"
-		line="| $debian |"
-		for release in $(debian_releases); do
-			if [[ ${t[preset]} != default ]] && ! in_releases "${t[compiler]}" "$release"; then
-				line+=" no cross compiler |"
-				continue
-			fi
-			links=$(target_links_in "$release")
-			why=
-			if [[ $links != musl* ]]; then
-				if [[ ${t[preset]} == default ]]; then why="no $(span musl-tools)"; else why="no $(span "musl-dev:$debian")"; fi
-				[[ $links != *dynamic ]] || why+=", no $(span rcrt1.o)"
-			fi
-			links="${links% *}, ${links#* } PIE${why:+ ($why)}"
-			if [[ -z ${t[kernel]} ]]; then
-				links+="; no kernel"
-			elif in_releases "${t[kernel_in]}" "$release"; then
-				links+="; boots Debian $release's kernel"
-			else
-				newest=${t[kernel_in]##*,}
-				links+="; boots Debian $newest's kernel (Debian $release has none)"
-			fi
-			line+=" $links |"
-		done
-		echo "$line"
-	done
-}
-
-# doc_table DOC: the table in DOC whose first line starts as the
-# generated one's.
-doc_table() {
-	awk -v head="$2" 'index($0, head) == 1 { on = 1 } on && !/^\|/ { exit } on' "$1"
-}
-
-step "docs/targets.md's tables of targets are the table's"
-for pair in docs/targets.md:readme_table docs/targets.md:hacking_table docs/targets.md:release_table; do
-	document=${pair%%:*} table=${pair#*:}
-	"$table" >"build-ci/$table.md"
-	doc_table "$document" "$(head -1 "build-ci/$table.md")" >"build-ci/$table.found"
-	diff -u "build-ci/$table.md" "build-ci/$table.found" ||
-		die "$document's table of targets is not the table's; it should read:$(printf '\n%s' "$(cat "build-ci/$table.md")")"
-done
-
 step "docs/targets.md's kernel packages are the table's"
 targets_into kernel_packages system_package kernel
 mapfile -t kernel_packages < <(printf '%s\n' "${kernel_packages[@]}" | awk '!seen[$0]++')
@@ -162,7 +61,7 @@ for debian in "${debians[@]}"; do
 done
 mapfile -t names < <(printf '%s\n' "${names[@]}" | awk 'NF && !seen[$0]++')
 found=$(git grep -n -w -F "${names[@]/#/-e}" -- . ':!*.md' ':!packaging/changelog' ':!packaging/rpm-changelog' \
-	':!cmake/targets.txt' ':!cmake/presets/targets.json' ':!.ci/presets-targets.json' || true)
+	':!cmake/targets.txt' ':!cmake/kernels.txt' ':!cmake/presets/targets.json' ':!.ci/presets-targets.json' || true)
 [[ -z $found ]] || die "these lines name a target, which only the table may:$(printf '\n%s' "$found")"
 
 step "every ctest command in the documents fails where it finds no test"
