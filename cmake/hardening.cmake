@@ -16,23 +16,25 @@ include(CheckLinkerFlag)
 add_library(timestamp_warnings_and_hardening INTERFACE)
 target_compile_features(timestamp_warnings_and_hardening INTERFACE cxx_std_17)
 target_compile_options(timestamp_warnings_and_hardening INTERFACE
-  -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Wformat=2
-  -fstack-protector-strong)
-# What Debian 13's own flags add, for every build, where the compiler
-# takes it for the target: stack-clash protection, and control-flow
-# protection, branch targets and a shadow stack on x86 (CET), pointer
-# authentication and branch targets on 64-bit Arm.  The hardening test
-# reads each in main.
+  -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Wformat=2)
+# The stack protector, and what Debian 13's own flags add, for every
+# build, where the compiler takes it for the target: stack-clash
+# protection, and control-flow protection, branch targets and a shadow
+# stack on x86 (CET), pointer authentication and branch targets on 64-bit
+# Arm.  The hardening test reads each in main.
 #
 # A flag counts as taken only where the compiler neither refuses it nor
 # warns of it: clang warns "argument unused during compilation" of
-# another architecture's flag and goes on without it.  So the answer is
-# the same with and without -Werror in the user's flags.
+# another architecture's flag and goes on without it, and GCC has no
+# stack protector for some targets ("-fstack-protector not supported for
+# this target", as the table of targets says).  So the answer is the
+# same with and without -Werror in the user's flags.
 include(CMakeCheckCompilerFlagCommonPatterns)
 check_compiler_flag_common_patterns(refusals)
-list(APPEND refusals FAIL_REGEX "argument unused during compilation" FAIL_REGEX "unsupported option")
+list(APPEND refusals FAIL_REGEX "argument unused during compilation" FAIL_REGEX "unsupported option"
+  FAIL_REGEX "not supported for this target")
 set(TIMESTAMP_CONTROL_FLOW "")
-foreach(flag IN ITEMS -fstack-clash-protection -fcf-protection -mbranch-protection=standard)
+foreach(flag IN ITEMS -fstack-protector-strong -fstack-clash-protection -fcf-protection -mbranch-protection=standard)
   string(MAKE_C_IDENTIFIER "TIMESTAMP_CXX_TAKES${flag}" takes)
   set(CMAKE_REQUIRED_FLAGS ${flag})
   set(CMAKE_REQUIRED_QUIET ON)
@@ -41,7 +43,7 @@ foreach(flag IN ITEMS -fstack-clash-protection -fcf-protection -mbranch-protecti
   unset(CMAKE_REQUIRED_FLAGS)
   if(${takes})
     target_compile_options(timestamp_warnings_and_hardening INTERFACE ${flag})
-    if(NOT flag STREQUAL "-fstack-clash-protection")
+    if(NOT flag MATCHES "^-fstack-")
       list(APPEND TIMESTAMP_CONTROL_FLOW ${flag})
     endif()
   endif()
