@@ -25,14 +25,16 @@ target_compile_options(timestamp_warnings_and_hardening INTERFACE
 #
 # A flag counts as taken only where the compiler neither refuses it nor
 # warns of it: clang warns "argument unused during compilation" of
-# another architecture's flag and goes on without it, and GCC has no
-# stack protector for some targets ("-fstack-protector not supported for
-# this target", as the table of targets says).  So the answer is the
-# same with and without -Werror in the user's flags.
+# another architecture's flag and goes on without it; GCC has no stack
+# protector for some targets ("-fstack-protector not supported for this
+# target", as the table of targets says), and no stack-clash protection
+# where the stack grows up ("-fstack-clash-protection is not supported on
+# targets where the stack grows from lower to higher addresses").  So
+# the answer is the same with and without -Werror in the user's flags.
 include(CMakeCheckCompilerFlagCommonPatterns)
 check_compiler_flag_common_patterns(refusals)
 list(APPEND refusals FAIL_REGEX "argument unused during compilation" FAIL_REGEX "unsupported option"
-  FAIL_REGEX "not supported for this target")
+  FAIL_REGEX "not supported")
 set(TIMESTAMP_CONTROL_FLOW "")
 foreach(flag IN ITEMS -fstack-protector-strong -fstack-clash-protection -fcf-protection -mbranch-protection=standard)
   string(MAKE_C_IDENTIFIER "TIMESTAMP_CXX_TAKES${flag}" takes)
