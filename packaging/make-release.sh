@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Makes the release files in release/ from the build folders that the
-# workflow presets made: for every target of cmake/targets.txt, its Debian
-# package, and, where it links musl, its release archive; the RPM of the
-# dynamic build; the source archive.  Fails, naming it, where a build is
-# missing, has not passed its tests (or changed since they ran), or links
-# glibc where this Debian
-# release ships musl for its target; says which targets have no archive
-# and why.
+# workflow presets made: for every target of cmake/targets.txt that this
+# Debian release has the cross compiler of, its Debian package, and,
+# where it links musl, its release archive; the RPM of the dynamic build;
+# the source archive.  Fails, naming it, where a build is missing, has
+# not passed its tests (or changed since they ran), or links glibc where
+# this Debian release ships musl for its target; says which targets have
+# no package or no archive, and why.
 #
 # usage: packaging/make-release.sh   (in the source folder)
 set -euo pipefail
@@ -40,6 +40,10 @@ declare -a debians
 targets_into debians debian
 for debian in "${debians[@]}"; do
 	target_row "$debian"
+	if [[ ${t[preset]} != default ]] && ! in_releases "${t[compiler]}" "$release"; then
+		lacking+=("$debian: no package, as Debian $release has no g++-${t[gnu]}")
+		continue
+	fi
 	dir=build-${t[preset]}
 	tested "$dir"
 	(cd "$dir" && cpack -G DEB >/dev/null) || die "cpack -G DEB failed in $dir"

@@ -14,12 +14,14 @@ for deb in release/timestamp_*.deb; do
 	report=$(lintian --fail-on error,warning "$deb" 2>&1) || die "lintian on $deb: $report"
 done
 # What the release must hold, from the table: a Debian package for every
-# target, and an archive for each whose musl this Debian release ships.
+# target this Debian release has the cross compiler of, and an archive
+# for each whose musl it ships.
 version=$(cache_value build-default CMAKE_PROJECT_VERSION)
 expected=(SHA256SUMS "timestamp-$version.tar.gz")
 targets_into debians debian
 for debian in "${debians[@]}"; do
 	target_row "$debian"
+	[[ ${t[preset]} == default ]] || in_releases "${t[compiler]}" "$host_release" || continue
 	expected+=("timestamp_${version}_$debian.deb")
 	# The RPM, of this machine's dynamic build.
 	[[ ${t[preset]} != default ]] || expected+=("timestamp-$version-1.${t[rpm]}.rpm")
