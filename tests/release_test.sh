@@ -64,12 +64,19 @@ cp "$program" "$root/timestamp"
 command=(/timestamp)
 if ((${#emulator[@]})); then
 	cp "$(command -v "${emulator[0]}")" "$root/emulator"
-	[[ $("$readelf" -lW "$root/emulator") != *INTERP* ]] || {
-		echo "SKIPPED: ${emulator[0]} is not static, so it cannot run in an empty root"
-		exit 77
-	}
+	# A dynamic emulator (qemu-user's qemu-ARCH) brings its own shared
+	# libraries and loader: what the program needs of the root is still
+	# nothing.
+	if [[ $("$readelf" -lW "$root/emulator") == *INTERP* ]]; then
+		libraries=$(ldd "$root/emulator" | grep -o '/[^ ]*') && [[ -n $libraries ]] ||
+			fail "ldd finds no library of ${emulator[0]}, which is dynamic"
+		while read -r library; do
+			mkdir -p "$root$(dirname "$library")" && cp -L "$library" "$root$library"
+		done <<<"$libraries"
+	fi
 	command=(/emulator /timestamp)
 fi
+made=$(cd "$root" && find . | LC_ALL=C sort)
 if [[ $(id -u) == 0 ]]; then
 	enter=(chroot "$root")
 elif unshare -r true 2>/dev/null; then
@@ -87,5 +94,5 @@ out=$(cat "$work/stdout")
 [[ $status -eq 0 ]] || fail "in an empty root the program exited $status: $(cat "$work/stderr")"
 [[ ! -s $work/stderr ]] || fail "in an empty root the program wrote to stderr: $(cat "$work/stderr")"
 [[ $out =~ $time_line ]] || fail "in an empty root the program printed '$out'"
-[[ -z $(find "$root" -mindepth 1 -maxdepth 1 ! -name timestamp ! -name emulator) ]] ||
-	fail "the empty root gained: $(ls -A "$root")"
+[[ $(cd "$root" && find . | LC_ALL=C sort) == "$made" ]] ||
+	fail "the empty root gained: $(diff <(echo "$made") <(cd "$root" && find . | LC_ALL=C sort) | sed -n 's/^> //p')"
