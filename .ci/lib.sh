@@ -87,6 +87,10 @@ build_dir() {
 # target has here.
 host_release=$(debian_release)
 
+# Whether this machine builds the target in t: its own, or one whose
+# cross compiler this Debian release has.
+built_here() { [[ ${t[preset]} == default ]] || in_releases "${t[compiler]}" "$host_release"; }
+
 # target_links [glibc]: what the build of the target in t links here
 # (target_links_in, in cmake/targets.sh).
 target_links() { target_links_in "$host_release" "$@"; }
@@ -183,7 +187,7 @@ list_builds() {
 			kernel_build
 			continue
 		fi
-		if ! in_releases "${t[compiler]}" "$host_release"; then
+		if ! built_here; then
 			echo "${t[preset]} | Debian $host_release has no g++-${t[gnu]}" >>build-ci/not-built
 			continue
 		fi

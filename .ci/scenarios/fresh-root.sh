@@ -153,7 +153,8 @@ cross_builds() {
 # On a release other than this machine's, whose builds CI's own table
 # makes: every other preset the release can build, the targets' and
 # their kernels', after the packages the table says they need there
-# (target_needs), side by side.  Each must link what the table says of
+# (target_needs), side by side; but those of a target that links the
+# same on both releases, which this machine built.  Each must link what the table says of
 # the release; a kernel preset may fail only where the archive serves
 # its kernel for no release, and the runner said so with apt's words.
 every_preset() {
@@ -180,6 +181,14 @@ every_preset() {
 		for preset in "${t[preset]}" "${t[kernel_preset]}"; do
 			[[ -n $preset && $preset != default ]] || continue
 			[[ $block != *$'\n'"cmake --workflow --preset $preset"$'\n'* ]] || continue
+			# What this machine's builds proved: a target that links here as
+			# there is not built again, nor its kernel preset where it boots
+			# the same release's kernel.
+			if built_here && [[ $(target_links_in "$release") == "$(target_links)" ]] &&
+				{ [[ $preset == "${t[preset]}" ]] || ! in_releases "${t[kernel_in]}" "$release"; }; then
+				echo "ci: $(basename "$root"): not run: $preset: it links as on Debian $host_release, where CI built it"
+				continue
+			fi
 			presets+=("$preset")
 		done
 	done

@@ -21,7 +21,7 @@ expected=(SHA256SUMS "timestamp-$version.tar.gz")
 targets_into debians debian
 for debian in "${debians[@]}"; do
 	target_row "$debian"
-	[[ ${t[preset]} == default ]] || in_releases "${t[compiler]}" "$host_release" || continue
+	built_here || continue
 	expected+=("timestamp_${version}_$debian.deb")
 	# The RPM, of this machine's dynamic build.
 	[[ ${t[preset]} != default ]] || expected+=("timestamp-$version-1.${t[rpm]}.rpm")

@@ -19,8 +19,9 @@ flavours=("musl" "glibc -DTIMESTAMP_LIBC=system" "dynamic -DTIMESTAMP_STATIC=OFF
 targets_into debians debian
 for debian in "${debians[@]}"; do
 	target_row "$debian"
-	[[ ${t[preset]} == default ]] ||
+	if [[ ${t[preset]} != default ]] && built_here; then
 		flavours+=("${t[preset]} --toolchain cmake/toolchains/debian-cross.cmake -DTIMESTAMP_TARGET=$debian")
+	fi
 done
 
 # make FLAVOUR ROUND: one build, and its release files.

@@ -11,6 +11,7 @@ readme "$readme_run"
 targets_into debians debian
 for debian in "${debians[@]}"; do
 	target_row "$debian"
+	built_here || continue
 	if [[ -n ${t[qemu]} ]]; then
 		doc docs/targets.md "qemu-${t[qemu]} -L /usr/${t[gnu]} build-${t[preset]}/timestamp"
 	elif [[ ${t[preset]} != default ]]; then
