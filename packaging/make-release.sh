@@ -9,7 +9,18 @@
 # this Debian release ships musl for its target; says which targets have
 # no package or no archive, and why.
 #
-# usage: packaging/make-release.sh   (in the source folder)
+# It cuts the commit checked out, and refuses a tree with changes not
+# committed: the release is what a clone of its tag gives.  It names the
+# commit, and its tag where it has one, in what it prints and in
+# release/SOURCE, and writes the checksums of every file to
+# release/SHA256SUMS.
+#
+# usage: packaging/make-release.sh            (in the source folder)
+#        packaging/make-release.sh --presets  the workflow presets whose
+#                                             builds it takes, a line each
+#        packaging/make-release.sh --sums     writes release/SHA256SUMS
+#                                             again, of the files there
+#                                             now (after signing the RPM)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=../cmake/targets.sh
@@ -17,6 +28,44 @@ source cmake/targets.sh
 die() { echo "make-release: $*" >&2; exit 1; }
 release=$(debian_release)
 cached() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
+
+# The presets: this machine's two, and each target's this release has
+# the cross compiler of, with its kernel preset.
+presets=(default dynamic)
+declare -a debians
+targets_into debians debian
+for debian in "${debians[@]}"; do
+	target_row "$debian"
+	[[ ${t[preset]} == default ]] || in_releases "${t[compiler]}" "$release" || continue
+	[[ ${t[preset]} == default ]] || presets+=("${t[preset]}")
+	[[ -z ${t[kernel_preset]} ]] || presets+=("${t[kernel_preset]}")
+done
+# The checksums of every file of release/ but the checksums' own files
+# (SHA256SUMS, and its signature), so that writing them again changes
+# nothing but what changed.
+write_sums() {
+	local files
+	files=$(cd release && find . -maxdepth 1 -type f ! -name 'SHA256SUMS*' -printf '%f\n' | LC_ALL=C sort)
+	[[ -n $files ]] || die "release/ holds no file"
+	(cd release && mapfile -t names <<<"$files" && sha256sum -- "${names[@]}" >SHA256SUMS.new &&
+		mv SHA256SUMS.new SHA256SUMS && sha256sum --quiet -c SHA256SUMS) ||
+		die "the checksums of release/ do not check"
+}
+case ${1:-} in
+--presets)
+	printf '%s\n' "${presets[@]}"
+	exit 0 ;;
+--sums)
+	write_sums
+	exit 0 ;;
+"") ;;
+*) die "usage: packaging/make-release.sh [--presets | --sums]" ;;
+esac
+
+commit=$(git rev-parse --verify HEAD 2>/dev/null) || die "not a git checkout: cut a release from a clone of its tag"
+changes=$(git status --porcelain --untracked-files=normal)
+[[ -z $changes ]] || die "the tree has changes not committed, which no clone of a tag has:$(printf '\n%s' "$changes")"
+tag=$(git describe --exact-match --tags HEAD 2>/dev/null || true)
 
 # tested DIR: DIR is a configured build whose last test run passed, and
 # whose programs are the ones it ran: built again first, as cpack would,
@@ -32,12 +81,11 @@ tested() {
 		die "$1 changed since its tests ran ($(head -1 <<<"$changed")): cmake --workflow --preset ${1#build-}"
 }
 
-tested build-default
-tested build-dynamic
+for preset in "${presets[@]}"; do
+	tested "build-$preset"
+done
 version=$(cached build-default CMAKE_PROJECT_VERSION)
 files=() lacking=()
-declare -a debians
-targets_into debians debian
 for debian in "${debians[@]}"; do
 	target_row "$debian"
 	if [[ ${t[preset]} != default ]] && ! in_releases "${t[compiler]}" "$release"; then
@@ -45,7 +93,6 @@ for debian in "${debians[@]}"; do
 		continue
 	fi
 	dir=build-${t[preset]}
-	tested "$dir"
 	(cd "$dir" && cpack -G DEB >/dev/null) || die "cpack -G DEB failed in $dir"
 	files+=("$dir/timestamp_${version}_$debian.deb")
 	libc=$(cached "$dir" TIMESTAMP_LIBC_NAME)
@@ -68,5 +115,9 @@ for file in "${files[@]}"; do
 	[[ -f $file ]] || die "$file was not made"
 	cp "$file" release/
 done
+source_line="timestamp $version, cut from commit $commit${tag:+ (tag $tag)}"
+echo "$source_line" >release/SOURCE
+write_sums
 ls -1 release
+echo "make-release: $source_line"
 ((${#lacking[@]} == 0)) || printf 'make-release: %s\n' "${lacking[@]}"

@@ -8,8 +8,43 @@ source .ci/lib.sh
 needs build-default/CMakeCache.txt
 
 step "RELEASING.md's release commands"
+in_doc RELEASING.md 'for preset in $(packaging/make-release.sh --presets); do cmake --workflow --preset "$preset"; done' ||
+	die "RELEASING.md no longer builds the presets make-release.sh lists"
+# CI's table built every one of them.
+for preset in $(packaging/make-release.sh --presets); do
+	(($(grep -c "^$preset *|" build-ci/builds) > 0)) || die "CI built no $preset, which the release takes"
+done
 doc RELEASING.md 'packaging/make-release.sh'
-doc RELEASING.md '(cd release && sha256sum * >SHA256SUMS && sha256sum -c SHA256SUMS)'
+commit=$(git rev-parse HEAD)
+[[ $(<release/SOURCE) == "timestamp $(cache_value build-default CMAKE_PROJECT_VERSION), cut from commit $commit"* ]] ||
+	die "release/SOURCE says: $(<release/SOURCE)"
+doc RELEASING.md 'packaging/make-release.sh --sums'
+sums=$(<release/SHA256SUMS)
+doc RELEASING.md 'packaging/make-release.sh --sums'
+[[ $(<release/SHA256SUMS) == "$sums" ]] || die "make-release.sh --sums wrote other checksums the second time"
+(cd release && doc ../README.md 'sha256sum -c --ignore-missing SHA256SUMS')
+
+# It refuses what is not the commit, and a build that did not pass.
+step "make-release.sh refuses a changed tree and a kernel preset that did not pass"
+touch not-committed
+if packaging/make-release.sh >build-ci/release-changed.log 2>&1; then
+	rm -f not-committed
+	die "make-release.sh cut a tree with a file not committed"
+fi
+rm -f not-committed
+said build-ci/release-changed.log "changes not committed" || die "make-release.sh said: $(cat build-ci/release-changed.log)"
+kernel=$(packaging/make-release.sh --presets | grep -m1 -- '-kernel$')
+failed_log=build-$kernel/Testing/Temporary/LastTestsFailed.log
+echo "1:planted" >"$failed_log"
+if packaging/make-release.sh >build-ci/release-kernel.log 2>&1; then
+	rm -f "$failed_log"
+	die "make-release.sh cut a release whose $kernel build had failed its tests"
+fi
+rm -f "$failed_log"
+said build-ci/release-kernel.log "build-$kernel has not passed its tests" || die "make-release.sh said: $(cat build-ci/release-kernel.log)"
+echo "ci: make-release.sh refused both: $(tail -1 build-ci/release-changed.log); $(tail -1 build-ci/release-kernel.log)"
+# Cut again, as it was.
+packaging/make-release.sh >/dev/null
 for deb in release/timestamp_*.deb; do
 	report=$(lintian --fail-on error,warning "$deb" 2>&1) || die "lintian on $deb: $report"
 done
@@ -17,7 +52,7 @@ done
 # target this Debian release has the cross compiler of, and an archive
 # for each whose musl it ships.
 version=$(cache_value build-default CMAKE_PROJECT_VERSION)
-expected=(SHA256SUMS "timestamp-$version.tar.gz")
+expected=(SHA256SUMS SOURCE "timestamp-$version.tar.gz")
 targets_into debians debian
 for debian in "${debians[@]}"; do
 	target_row "$debian"

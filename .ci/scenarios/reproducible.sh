@@ -68,9 +68,10 @@ for flavour in "${flavours[@]}"; do
 	report=$(lintian --fail-on error,warning build-ci/reproducible/"$name"-2/build/timestamp_*.deb 2>&1) ||
 		die "lintian on the $name package built under umask 077: $report"
 done
-# Every file the release holds but SHA256SUMS was made again, and compared.
+# Every file the release holds but SHA256SUMS and SOURCE, which name the
+# others and the commit, was made again, and compared.
 for file in release/*; do
-	[[ ${file##*/} == SHA256SUMS || " ${compared[*]} " == *" ${file##*/} "* ]] ||
+	[[ ${file##*/} == SHA256SUMS || ${file##*/} == SOURCE || " ${compared[*]} " == *" ${file##*/} "* ]] ||
 		die "${file##*/}, a release file, was not made twice and compared"
 done
 echo "ci: ${#compared[@]} files made twice, the same bit for bit, the release's among them"
