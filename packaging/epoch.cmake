@@ -1,11 +1,26 @@
 # SPDX-License-Identifier: MIT
 # Reproducible without help: every time in a package or a release archive
 # is that of the last commit of ${source} (or the one the builder set in
-# SOURCE_DATE_EPOCH), and a fixed one outside a checkout.
+# SOURCE_DATE_EPOCH).  Outside a checkout of its own, as in the unpacked
+# source archive, it is the time its files carry, which is the release
+# commit's: a distribution's build of the source archive gives the
+# release's bytes with nothing set.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  execute_process(COMMAND git -C "${source}" log -1 --format=%ct
-    OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE failed)
-  if(failed OR NOT epoch MATCHES "^[0-9]+$")
+  set(epoch "")
+  execute_process(COMMAND git -C "${source}" rev-parse --show-toplevel
+    OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE failed)
+  if(NOT failed)
+    file(REAL_PATH "${top}" top)
+    file(REAL_PATH "${source}" here)
+  endif()
+  if(NOT failed AND top STREQUAL here)
+    execute_process(COMMAND git -C "${source}" log -1 --format=%ct
+      OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  if(NOT epoch MATCHES "^[0-9]+$")
+    file(TIMESTAMP "${source}/CMakeLists.txt" epoch "%s" UTC)
+  endif()
+  if(NOT epoch MATCHES "^[0-9]+$")
     set(epoch 1797724800) # 2026-12-20 00:00:00 UTC
   endif()
   set(ENV{SOURCE_DATE_EPOCH} ${epoch})

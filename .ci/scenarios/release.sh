@@ -65,3 +65,23 @@ done
 diff -u <(printf '%s\n' "${expected[@]}" | LC_ALL=C sort) <(ls release | LC_ALL=C sort) ||
 	die "release/ does not hold what the table gives"
 echo "ci: release/ holds the ${#expected[@]} files the table gives"
+
+# A distribution's build of the source archive, outside any checkout and
+# with nothing set, gives the release's package of this machine.
+step "the source archive builds the release's own package"
+rm -rf build-ci/from-source
+mkdir -p build-ci/from-source
+version=$(cache_value build-default CMAKE_PROJECT_VERSION)
+deb=timestamp_${version}_$(dpkg --print-architecture).deb
+(
+	cd build-ci/from-source
+	tar xzf "../../release/timestamp-$version.tar.gz"
+	cd "timestamp-$version"
+	env -u SOURCE_DATE_EPOCH cmake -B build -DTIMESTAMP_TESTS=OFF
+	cmake --build build
+	cd build && env -u SOURCE_DATE_EPOCH cpack -G DEB
+) >build-ci/from-source.log 2>&1 || { cat build-ci/from-source.log; die "the source archive did not build"; }
+cmp "build-ci/from-source/timestamp-$version/build/$deb" "release/$deb" ||
+	die "the source archive's build gives another $deb than the release's"
+echo "ci: the source archive's $deb is the release's, byte for byte"
+
