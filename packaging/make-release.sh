@@ -69,14 +69,16 @@ tag=$(git describe --exact-match --tags HEAD 2>/dev/null || true)
 
 # tested DIR: DIR is a configured build whose last test run passed, and
 # whose programs are the ones it ran: built again first, as cpack would,
-# nothing may be newer than that run.
+# nothing may be newer than that run but what an earlier cut made of it
+# (cpack's staging folder, the release archive's).
 tested() {
 	local log=$1/Testing/Temporary/LastTest.log changed
 	[[ -f $1/CMakeCache.txt ]] || die "$1 is missing: cmake --workflow --preset ${1#build-}"
 	[[ -f $log && ! -s $1/Testing/Temporary/LastTestsFailed.log ]] ||
 		die "$1 has not passed its tests: cmake --workflow --preset ${1#build-}"
 	cmake --build "$1" >/dev/null || die "$1 no longer builds"
-	changed=$(find "$1" -path "$1/Testing" -prune -o -type f \( -name '*.o' -o -perm -u+x \) -newer "$log" -print)
+	changed=$(find "$1" \( -path "$1/Testing" -o -path "$1/_CPack_Packages" -o -path "$1/release" \) -prune -o \
+		-type f \( -name '*.o' -o -perm -u+x \) -newer "$log" -print)
 	[[ -z $changed ]] ||
 		die "$1 changed since its tests ran ($(head -1 <<<"$changed")): cmake --workflow --preset ${1#build-}"
 }
