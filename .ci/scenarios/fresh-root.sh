@@ -41,10 +41,12 @@ scenario_root() {
 		as_user "$1" . "tar xzf $(basename "$archive")"
 }
 
-# Nothing a scenario ran may leave files in the temporary folders.
+# Nothing a scenario ran may leave files in the temporary folders.  (The
+# X11 and ICE socket folders are the system's: x11-common makes them
+# when a package the documents name pulls it in.)
 left_nothing() {
 	local left
-	left=$(cd "$1" && find tmp var/tmp -mindepth 1)
+	left=$(cd "$1" && find tmp var/tmp -mindepth 1 ! -path tmp/.X11-unix ! -path tmp/.ICE-unix)
 	[[ -z $left ]] || { echo "ci: $(basename "$1") left in its temporary folders: $left"; return 1; }
 }
 
