@@ -42,11 +42,12 @@ scenario_root() {
 }
 
 # Nothing a scenario ran may leave files in the temporary folders.  (The
-# X11 and ICE socket folders are the system's: x11-common makes them
-# when a package the documents name pulls it in.)
+# socket folders /tmp/.X11-unix, .ICE-unix, .font-unix and .XIM-unix are
+# the system's: x11-common makes them when a package the documents name
+# pulls it in.  What is inside them still counts.)
 left_nothing() {
 	local left
-	left=$(cd "$1" && find tmp var/tmp -mindepth 1 ! -path tmp/.X11-unix ! -path tmp/.ICE-unix)
+	left=$(cd "$1" && find tmp var/tmp -mindepth 1 ! -path 'tmp/.*-unix')
 	[[ -z $left ]] || { echo "ci: $(basename "$1") left in its temporary folders: $left"; return 1; }
 }
 
