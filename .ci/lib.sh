@@ -87,9 +87,9 @@ build_dir() {
 # target has here.
 host_release=$(debian_release)
 
-# Whether this machine builds the target in t: its own, or one whose
-# cross compiler this Debian release has.
-built_here() { [[ ${t[preset]} == default ]] || in_releases "${t[compiler]}" "$host_release"; }
+# Whether this machine builds the target in t (target_builds_in, in
+# cmake/targets.sh).
+built_here() { target_builds_in "$host_release"; }
 
 # target_links [glibc]: what the build of the target in t links here
 # (target_links_in, in cmake/targets.sh).
@@ -115,7 +115,7 @@ target_needs() {
 			[[ -z ${t[kernel]} ]] || needed_packages+=("${t[system_package]}" cpio xxd)
 			continue
 		fi
-		in_releases "${t[compiler]}" "$release" ||
+		target_builds_in "$release" ||
 			{ needed_lacking+=("Debian $release has no g++-${t[gnu]}: no ${t[preset]} build"); continue; }
 		needed_packages+=("g++-${t[gnu]}")
 		wanted=false

@@ -183,6 +183,10 @@ debian_suite() {
 	esac
 }
 
+# target_builds_in RELEASE: whether Debian RELEASE builds the target in
+# t: the machine's own, or one whose cross compiler it has.
+target_builds_in() { [[ ${t[preset]} == default ]] || in_releases "${t[compiler]}" "$1"; }
+
 # target_links_in RELEASE [glibc]: what the build of the target in t
 # links on Debian RELEASE: musl where the release ships it for the target
 # (unless glibc is asked), else glibc, static where its glibc has the

@@ -73,7 +73,7 @@ release_table() {
 		target_row "$debian"
 		line="| $debian |"
 		for release in $(debian_releases); do
-			if [[ ${t[preset]} != default ]] && ! in_releases "${t[compiler]}" "$release"; then
+			if ! target_builds_in "$release"; then
 				line+=" no cross compiler |"
 				continue
 			fi

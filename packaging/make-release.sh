@@ -36,7 +36,7 @@ declare -a debians
 targets_into debians debian
 for debian in "${debians[@]}"; do
 	target_row "$debian"
-	[[ ${t[preset]} == default ]] || in_releases "${t[compiler]}" "$release" || continue
+	target_builds_in "$release" || continue
 	[[ ${t[preset]} == default ]] || presets+=("${t[preset]}")
 	[[ -z ${t[kernel_preset]} ]] || presets+=("${t[kernel_preset]}")
 done
@@ -90,7 +90,7 @@ version=$(cached build-default CMAKE_PROJECT_VERSION)
 files=() lacking=()
 for debian in "${debians[@]}"; do
 	target_row "$debian"
-	if [[ ${t[preset]} != default ]] && ! in_releases "${t[compiler]}" "$release"; then
+	if ! target_builds_in "$release"; then
 		lacking+=("$debian: no package, as Debian $release has no g++-${t[gnu]}")
 		continue
 	fi

@@ -180,7 +180,7 @@ every_preset() {
 	targets_into debians debian
 	for debian in "${debians[@]}"; do
 		target_row "$debian"
-		[[ ${t[preset]} == default ]] || in_releases "${t[compiler]}" "$release" || continue
+		target_builds_in "$release" || continue
 		for preset in "${t[preset]}" "${t[kernel_preset]}"; do
 			[[ -n $preset && $preset != default ]] || continue
 			[[ $block != *$'\n'"cmake --workflow --preset $preset"$'\n'* ]] || continue

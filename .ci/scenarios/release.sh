@@ -6,6 +6,7 @@ set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
 needs build-default/CMakeCache.txt
+version=$(cache_value build-default CMAKE_PROJECT_VERSION)
 
 step "RELEASING.md's release commands"
 in_doc RELEASING.md 'for preset in $(packaging/make-release.sh --presets); do cmake --workflow --preset "$preset"; done' ||
@@ -16,7 +17,7 @@ for preset in $(packaging/make-release.sh --presets); do
 done
 doc RELEASING.md 'packaging/make-release.sh'
 commit=$(git rev-parse HEAD)
-[[ $(<release/SOURCE) == "timestamp $(cache_value build-default CMAKE_PROJECT_VERSION), cut from commit $commit"* ]] ||
+[[ $(<release/SOURCE) == "timestamp $version, cut from commit $commit"* ]] ||
 	die "release/SOURCE says: $(<release/SOURCE)"
 doc RELEASING.md 'packaging/make-release.sh --sums'
 sums=$(<release/SHA256SUMS)
@@ -51,7 +52,6 @@ done
 # What the release must hold, from the table: a Debian package for every
 # target this Debian release has the cross compiler of, and an archive
 # for each whose musl it ships.
-version=$(cache_value build-default CMAKE_PROJECT_VERSION)
 expected=(SHA256SUMS SOURCE "timestamp-$version.tar.gz")
 targets_into debians debian
 for debian in "${debians[@]}"; do
@@ -71,7 +71,6 @@ echo "ci: release/ holds the ${#expected[@]} files the table gives"
 step "the source archive builds the release's own package"
 rm -rf build-ci/from-source
 mkdir -p build-ci/from-source
-version=$(cache_value build-default CMAKE_PROJECT_VERSION)
 deb=timestamp_${version}_$(dpkg --print-architecture).deb
 (
 	cd build-ci/from-source
