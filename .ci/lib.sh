@@ -95,9 +95,10 @@ built_here() { target_builds_in "$host_release"; }
 # (target_links_in, in cmake/targets.sh).
 target_links() { target_links_in "$host_release" "$@"; }
 
-# target_needs RELEASE: what the targets' builds need on Debian RELEASE,
-# from the table, in needed_packages and needed_architectures, and what
-# the release lacks, in words, in needed_lacking: for each
+# target_needs RELEASE [PRESET...]: what the targets' builds need on
+# Debian RELEASE (those of the PRESETs alone, where given), from the
+# table, in needed_packages and needed_architectures, and what the
+# release lacks, in words, in needed_lacking: for each
 # target it has, its cross compiler; its musl (musl-dev:DEBIAN, a
 # multiarch package); for a target this machine runs as it is, its C and
 # C++ run-time libraries; qemu-user for the others; and what boots its
@@ -106,13 +107,20 @@ target_links() { target_links_in "$host_release" "$@"; }
 # release lacks comes from another's lists, which the runner keeps of its
 # own: the architecture is added only where the release has the kernel.
 target_needs() {
-	local release=$1 debian wanted
+	local release=$1 debian wanted kernel
+	shift
+	local only=" $* "
 	needed_packages=() needed_architectures=() needed_lacking=()
 	targets_into debians debian
 	for debian in "${debians[@]}"; do
 		target_row "$debian"
+		kernel=false
+		if [[ -n ${t[kernel]} ]] && { (($# == 0)) || [[ $only == *" ${t[kernel_preset]} "* ]]; }; then
+			kernel=true
+		fi
+		(($# == 0)) || [[ $only == *" ${t[preset]} "* ]] || $kernel || continue
 		if [[ ${t[preset]} == default ]]; then
-			[[ -z ${t[kernel]} ]] || needed_packages+=("${t[system_package]}" cpio xxd)
+			! $kernel || needed_packages+=("${t[system_package]}" cpio xxd)
 			continue
 		fi
 		target_builds_in "$release" ||
@@ -131,7 +139,7 @@ target_needs() {
 		else
 			needed_packages+=(qemu-user)
 		fi
-		if [[ -n ${t[kernel]} ]]; then
+		if $kernel; then
 			needed_packages+=("${t[system_package]}" cpio xxd)
 			[[ -z ${t[dtb]} ]] || needed_packages+=(device-tree-compiler)
 			if in_releases "${t[kernel_in]}" "$release"; then

@@ -21,6 +21,8 @@ needs "$archive"
 unpacked=timestamp-$version
 fresh=build-ci/fresh-$release
 deb_arch=$(dpkg --print-architecture)
+release_numbered=false
+[[ ! $release =~ ^[0-9]+$ ]] || release_numbered=true
 
 step "a fresh Debian $release root, from the archive apt installs from"
 mkdir -p "$fresh"
@@ -79,7 +81,8 @@ without_musl() {
 }
 
 # A new user with the README's install line: the musl build, its tests,
-# then the presets of this machine, with the packages they need.
+# then the presets of this machine, with the packages they need (on
+# testing, default and dynamic alone).
 with_musl() {
 	local root=$fresh/with-musl
 	scenario_root "$root" &&
@@ -100,8 +103,8 @@ with_musl() {
 		user_doc "$root" HACKING.md 'sudo apt install lintian rpm rpmlint' &&
 		user_doc "$root" HACKING.md 'cmake --workflow --preset default' &&
 		user_doc "$root" HACKING.md 'cmake --workflow --preset dynamic' &&
-		user_doc "$root" HACKING.md 'cmake --workflow --preset dev' &&
-		user_doc "$root" HACKING.md 'cmake --workflow --preset sanitize' &&
+		{ ! $release_numbered || user_doc "$root" HACKING.md 'cmake --workflow --preset dev'; } &&
+		{ ! $release_numbered || user_doc "$root" HACKING.md 'cmake --workflow --preset sanitize'; } &&
 		in_doc README.md 'sudo apt install ./timestamp_VERSION_ARCH.deb' &&
 		said packaging/make-release.sh 'cpack -G DEB' &&
 		as_user "$root" "$unpacked/build-default" "cpack -G DEB" &&
@@ -155,26 +158,16 @@ cross_builds() {
 
 # On a release other than this machine's, whose builds CI's own table
 # makes: every other preset the release can build, the targets' and
-# their kernels', after the packages the table says they need there
-# (target_needs), side by side; but those of a target that links the
-# same on both releases, which this machine built.  Each must link what the table says of
-# the release; a kernel preset may fail only where the archive serves
-# its kernel for no release, and the runner said so with apt's words.
+# their kernels', after the packages the table says those need there
+# (target_needs), side by side.  A target that links there as here is
+# not built again: this machine built it.  Where its kernel preset boots
+# the release's own kernel, this machine's build of it boots that
+# kernel instead (TIMESTAMP_KERNEL_RELEASE), at the same time.  Each
+# build must link what the table says of the release; a kernel preset
+# may fail only where the archive serves its kernel for no release, and
+# the runner said so with apt's words.
 every_preset() {
-	local root=$fresh/every-preset preset arch presets=() failed=() not_served=() block
-	scenario_root "$root" &&
-		user_doc "$root" README.md "$readme_install" &&
-		user_doc "$root" HACKING.md 'sudo apt install file dpkg-dev' &&
-		user_doc "$root" HACKING.md 'sudo apt install lintian rpm rpmlint' || return 1
-	target_needs "$release"
-	((${#needed_lacking[@]} == 0)) || printf "ci: $(basename "$root"): %s\n" "${needed_lacking[@]}"
-	for arch in "${needed_architectures[@]}"; do
-		echo "ci: $(basename "$root"): sudo dpkg --add-architecture $arch"
-		as_user "$root" . "sudo dpkg --add-architecture $arch" || return 1
-	done
-	echo "ci: $(basename "$root"): sudo apt update && sudo apt install ${needed_packages[*]}"
-	as_user "$root" . "sudo apt update && sudo apt install ${needed_packages[*]}" >"$root.install" 2>&1 ||
-		{ cat "$root.install"; return 1; }
+	local root=$fresh/every-preset preset arch presets=() on_host=() failed=() not_served=() block answer
 	# Not those the cross builds' scenario runs from HACKING.md's block.
 	block=$(printf '\n%s' "$(doc_block HACKING.md '## Cross builds')")$'\n'
 	targets_into debians debian
@@ -184,27 +177,50 @@ every_preset() {
 		for preset in "${t[preset]}" "${t[kernel_preset]}"; do
 			[[ -n $preset && $preset != default ]] || continue
 			[[ $block != *$'\n'"cmake --workflow --preset $preset"$'\n'* ]] || continue
-			# What this machine's builds proved: a target that links here as
-			# there is not built again, nor its kernel preset where it boots
-			# the same release's kernel.
-			if built_here && [[ $(target_links_in "$release") == "$(target_links)" ]] &&
-				{ [[ $preset == "${t[preset]}" ]] || ! in_releases "${t[kernel_in]}" "$release"; }; then
-				echo "ci: $(basename "$root"): not run: $preset: it links as on Debian $host_release, where CI built it"
+			if built_here && [[ $(target_links_in "$release") == "$(target_links)" ]]; then
+				if [[ $preset == "${t[kernel_preset]}" ]] && in_releases "${t[kernel_in]}" "$release"; then
+					on_host+=("$preset")
+				else
+					echo "ci: $(basename "$root"): not run: $preset: it links as on Debian $host_release, where CI built it"
+				fi
 				continue
 			fi
 			presets+=("$preset")
 		done
 	done
-	for preset in "${presets[@]}"; do
+	scenario_root "$root" &&
+		user_doc "$root" README.md "$readme_install" &&
+		user_doc "$root" HACKING.md 'sudo apt install file dpkg-dev' &&
+		user_doc "$root" HACKING.md 'sudo apt install lintian rpm rpmlint' || return 1
+	target_needs "$release" "${presets[@]}"
+	((${#needed_lacking[@]} == 0)) || printf "ci: $(basename "$root"): %s\n" "${needed_lacking[@]}"
+	for arch in "${needed_architectures[@]}"; do
+		echo "ci: $(basename "$root"): sudo dpkg --add-architecture $arch"
+		as_user "$root" . "sudo dpkg --add-architecture $arch" || return 1
+	done
+	echo "ci: $(basename "$root"): sudo apt update && sudo apt install ${needed_packages[*]}"
+	as_user "$root" . "sudo apt update && sudo apt install ${needed_packages[*]}" >"$root.install" 2>&1 ||
+		{ cat "$root.install"; return 1; }
+	for preset in "${on_host[@]}"; do
+		needs "build-$preset/CTestTestfile.cmake"
+	done
+	for preset in "${presets[@]}" "${on_host[@]/%/ on-host}"; do
 		while (($(jobs -rp | wc -l) >= $(nproc))); do wait -n || true; done
 		(
 			status=0
-			user_doc "$root" docs/targets.md "cmake --workflow --preset $preset" >"$root.$preset.log" 2>&1 || status=$?
+			if [[ $preset == *' on-host' ]]; then
+				preset=${preset% on-host}
+				echo "ci: $(basename "$root"): TIMESTAMP_KERNEL_RELEASE=$release ctest --test-dir build-$preset -R '^behaviour-suite-on-kernel\$'"
+				TIMESTAMP_KERNEL_RELEASE=$release ctest --test-dir "build-$preset" -R '^behaviour-suite-on-kernel$' \
+					--no-tests=error --output-on-failure >"$root.$preset.log" 2>&1 || status=$?
+			else
+				user_doc "$root" docs/targets.md "cmake --workflow --preset $preset" >"$root.$preset.log" 2>&1 || status=$?
+			fi
 			echo "$status" >"$root.$preset.status"
 		) &
 	done
 	wait
-	for preset in "${presets[@]}"; do
+	for preset in "${presets[@]}" "${on_host[@]}"; do
 		cat "$root.$preset.log"
 		if [[ $(cat "$root.$preset.status") != 0 ]]; then
 			if [[ $preset == *-kernel ]] && said "$root.$preset.log" "run: the archive serves no "; then
@@ -215,6 +231,13 @@ every_preset() {
 			continue
 		fi
 		target_row "$(preset_target "$preset")"
+		if [[ " ${on_host[*]} " == *" $preset "* ]]; then
+			# The kernel it booted, as the runner keeps its answer.
+			answer=$(cache_value "build-$preset" TIMESTAMP_KERNEL_CACHE)/$(preset_target "$preset")-${t[kernel]}-$release.package
+			[[ -s $answer ]] || { echo "ci: $preset's run kept no $answer: it booted no Debian $release kernel"; failed+=("$preset"); continue; }
+			echo "ci: $(basename "$root"): $preset: it links as on Debian $host_release, and CI's build of it passed on Debian $release's $(cat "$answer")"
+			continue
+		fi
 		local dir=$root/home/newuser/$unpacked/build-$preset
 		[[ $(linked "$dir") == "$(target_links_in "$release")" ]] ||
 			{ echo "ci: $preset links $(linked "$dir") on Debian $release, not $(target_links_in "$release")"; failed+=("$preset"); }
@@ -288,15 +311,21 @@ debian_recipe() {
 	cat "$root.build"
 }
 
-scenarios=(without_musl with_musl cross_builds debian_recipe)
+# Testing, the early warning of the next release, takes the README's
+# commands, default, dynamic and the cross builds.  A numbered release
+# takes all the documents' commands, and there every preset where it
+# is not this machine's (the table says nothing yet of testing).
+scenarios=(without_musl with_musl cross_builds)
 also=
-# Every preset on a release CI does not run on, but testing: a release
-# the table cannot yet say anything of.
-if [[ $release != "$host_release" && $release =~ ^[0-9]+$ ]]; then
-	scenarios+=(every_preset)
-	also=", and every other preset"
+if $release_numbered; then
+	scenarios+=(debian_recipe)
+	also=", docs/distributions.md's Debian recipe"
+	if [[ $release != "$host_release" ]]; then
+		scenarios+=(every_preset)
+		also+=", and every other preset"
+	fi
 fi
-step "the README's and HACKING.md's commands on the fresh Debian $release root, with musl and without, docs/distributions.md's Debian recipe$also"
+step "the README's and HACKING.md's commands on the fresh Debian $release root, with musl and without$also"
 scenario_pids=()
 for scenario in "${scenarios[@]}"; do
 	"$scenario" >"$fresh/$scenario.log" 2>&1 &
@@ -337,6 +366,12 @@ for pair in without-musl:without_musl with-musl:with_musl cross:cross_builds eve
 	done
 done
 
+# What the root and its scenarios' copies take.
+tell_size() { echo "ci: the fresh Debian $release root and its scenarios' copies take $(du -s --block-size=1G "$fresh" | cut -f1) GiB"; }
+if ! $release_numbered; then
+	tell_size
+	exit 0
+fi
 step "the Debian recipe's package on Debian $release: lintian, blhc, and the project's own program"
 recipe_deb=$fresh/debian-package/home/newuser/timestamp_$version-1_${deb_arch}.deb
 # A first upload would close its ITP bug; this throw-away one has none.
@@ -371,4 +406,4 @@ cmp "$fresh/compare/recipe/usr/share/doc/timestamp/copyright" "$fresh/compare/pr
 field() { dpkg-deb -f "$1" Static-Built-Using; }
 [[ $(field "$recipe_deb") == "$(field "$project_deb")" ]] ||
 	die "the recipe's Static-Built-Using is '$(field "$recipe_deb")'"
-echo "ci: the fresh Debian $release root and its scenarios' copies take $(du -s --block-size=1G "$fresh" | cut -f1) GiB"
+tell_size
