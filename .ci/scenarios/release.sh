@@ -46,9 +46,8 @@ said build-ci/release-kernel.log "build-$kernel has not passed its tests" || die
 echo "ci: make-release.sh refused both: $(tail -1 build-ci/release-changed.log); $(tail -1 build-ci/release-kernel.log)"
 # Cut again, as it was.
 packaging/make-release.sh >/dev/null
-for deb in release/timestamp_*.deb; do
-	report=$(lintian --fail-on error,warning "$deb" 2>&1) || die "lintian on $deb: $report"
-done
+# One lintian for them all, which names the package of each finding.
+report=$(lintian --fail-on error,warning release/timestamp_*.deb 2>&1) || die "lintian on the release's packages: $report"
 # What the release must hold, from the table: a Debian package for every
 # target this Debian release has the cross compiler of, and an archive
 # for each whose musl it ships.
