@@ -187,6 +187,22 @@ debian_suite() {
 # t: the machine's own, or one whose cross compiler it has.
 target_builds_in() { [[ ${t[preset]} == default ]] || in_releases "${t[compiler]}" "$1"; }
 
+# target_release_for CUT: the Debian release whose build of the target
+# in t a release cut on Debian CUT takes: CUT where it ships the
+# target's musl, or where no release both builds the target and ships
+# its musl; else the newest release that does.
+target_release_for() {
+	local number from=$1
+	if ! in_releases "${t[musl_dev]}" "$1"; then
+		for number in $(debian_releases); do
+			if in_releases "${t[musl_dev]}" "$number" && target_builds_in "$number"; then
+				from=$number
+			fi
+		done
+	fi
+	echo "$from"
+}
+
 # target_links_in RELEASE [glibc]: what the build of the target in t
 # links on Debian RELEASE: musl where the release ships it for the target
 # (unless glibc is asked), else glibc, static where its glibc has the

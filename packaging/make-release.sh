@@ -9,15 +9,25 @@
 # this Debian release ships musl for its target; says which targets have
 # no package or no archive, and why.
 #
+# A target whose musl this release lacks and a newer one ships comes
+# from that release (riscv64, from Debian 13 for a cut on Debian 12):
+# its files are made there, from a clone of the same commit, with
+# --for, and taken here with --take.
+#
 # It cuts the commit checked out, and refuses a tree with changes not
 # committed: the release is what a clone of its tag gives.  It names the
 # commit, and its tag where it has one, in what it prints and in
 # release/SOURCE, and writes the checksums of every file to
 # release/SHA256SUMS.
 #
-# usage: packaging/make-release.sh            (in the source folder)
-#        packaging/make-release.sh --presets  the workflow presets whose
-#                                             builds it takes, a line each
+# usage: packaging/make-release.sh [--take DIR]...   (in the source folder)
+#          DIR: the release/ that --for made on another release
+#        packaging/make-release.sh --for CUT    on another Debian release,
+#                                     the files a cut on Debian CUT takes
+#                                     from this one
+#        packaging/make-release.sh --presets [--for CUT]
+#                                     the workflow presets whose builds it
+#                                     takes, a line each
 #        packaging/make-release.sh --sums     writes release/SHA256SUMS
 #                                             again, of the files there
 #                                             now (after signing the RPM)
@@ -26,20 +36,56 @@ cd "$(dirname "$0")/.."
 # shellcheck source=../cmake/targets.sh
 source cmake/targets.sh
 die() { echo "make-release: $*" >&2; exit 1; }
+usage="usage: packaging/make-release.sh [--take DIR]... | --for CUT | --presets [--for CUT] | --sums"
 release=$(debian_release)
 cached() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
 
-# The presets: this machine's two, and each target's this release has
-# the cross compiler of, with its kernel preset.
-presets=(default dynamic)
+list_presets=false sums=false for_cut='' takes=()
+while (($#)); do
+	case $1 in
+	--presets) list_presets=true ;;
+	--sums) sums=true ;;
+	--for)
+		(($# > 1)) || die "$usage"
+		for_cut=$2
+		shift ;;
+	--take)
+		(($# > 1)) || die "$usage"
+		takes+=("$2")
+		shift ;;
+	*) die "$usage" ;;
+	esac
+	shift
+done
+if [[ -n $for_cut ]]; then
+	debian_suite "$for_cut" >/dev/null && [[ $for_cut =~ ^[0-9]+$ ]] || die "--for takes a Debian release's number, not $for_cut"
+	[[ $for_cut != "$release" ]] || die "--for $for_cut: this is Debian $release, which cuts its release itself"
+	((${#takes[@]} == 0)) || die "$usage"
+fi
+cut=${for_cut:-$release}
+
+# The presets: on the release that cuts, this machine's two and, for each
+# target this release has the cross compiler of and the cut takes from
+# it, its preset and its kernel preset; with --for, those of the targets
+# the cut on Debian CUT takes from this release.  The others the cut
+# takes from elsewhere, in elsewhere: "DEBIAN RELEASE" a line each.
+presets=()
+[[ -n $for_cut ]] || presets=(default dynamic)
+elsewhere=()
 declare -a debians
 targets_into debians debian
 for debian in "${debians[@]}"; do
 	target_row "$debian"
+	from=$(target_release_for "$cut")
+	if [[ $from != "$release" ]]; then
+		[[ -n $for_cut ]] || elsewhere+=("$debian $from")
+		continue
+	fi
 	target_builds_in "$release" || continue
 	[[ ${t[preset]} == default ]] || presets+=("${t[preset]}")
 	[[ -z ${t[kernel_preset]} ]] || presets+=("${t[kernel_preset]}")
 done
+[[ -z $for_cut ]] || ((${#presets[@]} > 0)) || die "a cut on Debian $for_cut takes no target from Debian $release"
 # The checksums of every file of release/ but the checksums' own files
 # (SHA256SUMS, and its signature), so that writing them again changes
 # nothing but what changed.
@@ -51,16 +97,16 @@ write_sums() {
 		mv SHA256SUMS.new SHA256SUMS && sha256sum --quiet -c SHA256SUMS) ||
 		die "the checksums of release/ do not check"
 }
-case ${1:-} in
---presets)
+if $list_presets; then
+	((${#takes[@]} == 0)) && ! $sums || die "$usage"
 	printf '%s\n' "${presets[@]}"
-	exit 0 ;;
---sums)
+	exit 0
+fi
+if $sums; then
+	((${#takes[@]} == 0)) && [[ -z $for_cut ]] || die "$usage"
 	write_sums
-	exit 0 ;;
-"") ;;
-*) die "usage: packaging/make-release.sh [--presets | --sums]" ;;
-esac
+	exit 0
+fi
 
 commit=$(git rev-parse --verify HEAD 2>/dev/null) || die "not a git checkout: cut a release from a clone of its tag"
 changes=$(git status --porcelain --untracked-files=normal)
@@ -86,10 +132,12 @@ tested() {
 for preset in "${presets[@]}"; do
 	tested "build-$preset"
 done
-version=$(cached build-default CMAKE_PROJECT_VERSION)
+version=$(cached "build-${presets[0]}" CMAKE_PROJECT_VERSION)
+source_line="timestamp $version, cut from commit $commit${tag:+ (tag $tag)}"
 files=() lacking=()
 for debian in "${debians[@]}"; do
 	target_row "$debian"
+	[[ $(target_release_for "$cut") == "$release" ]] || continue
 	if ! target_builds_in "$release"; then
 		lacking+=("$debian: no package, as Debian $release has no g++-${t[gnu]}")
 		continue
@@ -107,9 +155,39 @@ for debian in "${debians[@]}"; do
 		lacking+=("$debian: no release archive, as Debian $release has no musl for it")
 	fi
 done
-(cd build-dynamic && cpack -G RPM >/dev/null) || die "cpack -G RPM failed in build-dynamic"
-cmake --build build-default --target package_source >/dev/null || die "the source archive failed"
-files+=(build-dynamic/timestamp-"$version"-1.*.rpm "build-default/timestamp-$version.tar.gz")
+if [[ -n $for_cut ]]; then
+	source_line+=", on Debian $release, for Debian $for_cut's release"
+else
+	(cd build-dynamic && cpack -G RPM >/dev/null) || die "cpack -G RPM failed in build-dynamic"
+	cmake --build build-default --target package_source >/dev/null || die "the source archive failed"
+	files+=(build-dynamic/timestamp-"$version"-1.*.rpm "build-default/timestamp-$version.tar.gz")
+fi
+
+# What the cut takes from another release: for each such target, its
+# package and its archive (it links musl there), from the folder that
+# --for made there of this same commit, whose checksums check.
+taken=()
+for row in "${elsewhere[@]}"; do
+	read -r debian from <<<"$row"
+	target_row "$debian"
+	part=
+	for dir in "${takes[@]}"; do
+		[[ $(sed -n 1p "$dir/SOURCE" 2>/dev/null) != "$source_line, on Debian $from, for Debian $release's release" ]] || part=$dir
+	done
+	[[ -n $part ]] ||
+		die "$debian comes from Debian $from, which ships its musl: make its files there, in a clone of this commit, with packaging/make-release.sh --for $release, and take them here with --take DIR"
+	(cd "$part" && sha256sum --quiet --strict -c SHA256SUMS) || die "the checksums of $part do not check"
+	for file in "timestamp_${version}_$debian.deb" "timestamp-$version-${t[release]}.tar.gz"; do
+		files+=("$part/$file")
+		taken+=("$part/$file")
+	done
+done
+for dir in "${takes[@]}"; do
+	for file in "$dir"/*; do
+		[[ ${file##*/} == SHA256SUMS || ${file##*/} == SOURCE || " ${taken[*]} " == *" $file "* ]] ||
+			die "$dir holds $(basename "$file"), which this cut does not take"
+	done
+done
 
 rm -rf release
 mkdir release
@@ -117,9 +195,18 @@ for file in "${files[@]}"; do
 	[[ -f $file ]] || die "$file was not made"
 	cp "$file" release/
 done
-source_line="timestamp $version, cut from commit $commit${tag:+ (tag $tag)}"
-echo "$source_line" >release/SOURCE
+{
+	echo "$source_line"
+	for row in "${elsewhere[@]}"; do
+		read -r debian from <<<"$row"
+		echo "$debian: Debian $from's build, of the same commit"
+	done
+} >release/SOURCE
 write_sums
 ls -1 release
 echo "make-release: $source_line"
+for row in "${elsewhere[@]}"; do
+	read -r debian from <<<"$row"
+	echo "make-release: $debian: Debian $from's build, of the same commit"
+done
 ((${#lacking[@]} == 0)) || printf 'make-release: %s\n' "${lacking[@]}"
