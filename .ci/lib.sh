@@ -95,6 +95,21 @@ built_here() { target_builds_in "$host_release"; }
 # (target_links_in, in cmake/targets.sh).
 target_links() { target_links_in "$host_release" "$@"; }
 
+# cut_takes: the other Debian releases a cut on this machine takes
+# targets from (target_release_for), each with its targets' Debian
+# names, in takes_from.
+declare -A takes_from
+cut_takes() {
+	local debian from
+	takes_from=()
+	targets_into debians debian
+	for debian in "${debians[@]}"; do
+		target_row "$debian"
+		from=$(target_release_for "$host_release")
+		[[ $from == "$host_release" ]] || takes_from[$from]+=" $debian"
+	done
+}
+
 # target_needs RELEASE [PRESET...]: what the targets' builds need on
 # Debian RELEASE (those of the PRESETs alone, where given), from the
 # table, in needed_packages and needed_architectures, and what the

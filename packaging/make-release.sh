@@ -9,8 +9,8 @@
 # this Debian release ships musl for its target; says which targets have
 # no package or no archive, and why.
 #
-# A target whose musl this release lacks and a newer one ships comes
-# from that release (riscv64, from Debian 13 for a cut on Debian 12):
+# A target whose musl this release lacks and another ships comes
+# from the newest release that ships it (Debian 13, for a cut on 12):
 # its files are made there, from a clone of the same commit, with
 # --for, and taken here with --take.
 #

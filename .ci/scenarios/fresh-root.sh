@@ -26,7 +26,13 @@ release_numbered=false
 
 step "a fresh Debian $release root, from the archive apt installs from"
 mkdir -p "$fresh"
-fresh_root "$fresh/base" "$suite" || die "the fresh root could not be made"
+# The release scenario may have made it, for what the release takes from
+# this release.
+if [[ -e $fresh/base.made ]]; then
+	echo "ci: the release scenario made it"
+else
+	fresh_root "$fresh/base" "$suite" && touch "$fresh/base.made" || die "the fresh root could not be made"
+fi
 
 # user_doc ROOT DOC COMMAND: a document's command as it stands, run in
 # ROOT as its user, in the unpacked source.

@@ -1,12 +1,56 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # RELEASING.md's release commands, and lintian on every package.  Needs
-# .ci/run's builds, which the release is cut from.
+# .ci/run's builds, which the release is cut from, and makes the files
+# the cut takes from another Debian release on a fresh root of it, whose
+# base the fresh-root scenario takes.
 set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
+# shellcheck source=../root.sh
+source .ci/root.sh
 needs build-default/CMakeCache.txt
 version=$(cache_value build-default CMAKE_PROJECT_VERSION)
+
+cut_takes
+
+# part RELEASE: RELEASING.md's commands on a fresh root of Debian
+# RELEASE, in a fresh clone of this commit, as its user: what the cut
+# takes from there, in PART.
+part() {
+	local from=$1 root=build-ci/part-$1 fresh=build-ci/fresh-$1 command presets
+	step "what the cut takes from Debian $from (${takes_from[$from]# }), made there"
+	mkdir -p "$fresh"
+	[[ -e $fresh/base.made ]] || { fresh_root "$fresh/base" "$(debian_suite "$from")" && touch "$fresh/base.made"; } ||
+		die "the fresh Debian $from root could not be made"
+	root_copy "$fresh/base" "$root" && git clone -q . "$root/home/newuser/timestamp" && give_user "$root" ||
+		die "no clone of this commit in the Debian $from root"
+	command="sudo apt install git file dpkg-dev lintian rpm rpmlint ${readme_install#sudo apt install }"
+	echo "ci: part-$from: $command"
+	as_user "$root" . "$command" >"$root.log" 2>&1 || { cat "$root.log"; die "the Debian $from root's install failed"; }
+	presets=$(as_user "$root" timestamp "packaging/make-release.sh --presets --for $host_release") ||
+		die "make-release.sh --presets --for $host_release failed on Debian $from"
+	# shellcheck disable=SC2086 # a preset a word
+	target_needs "$from" $presets
+	command="sudo apt update && sudo apt install ${needed_packages[*]}"
+	for arch in "${needed_architectures[@]}"; do command="sudo dpkg --add-architecture $arch && $command"; done
+	echo "ci: part-$from: $command"
+	as_user "$root" . "$command" >>"$root.log" 2>&1 || { cat "$root.log"; die "the Debian $from root's install failed"; }
+	for command in "for preset in \$(packaging/make-release.sh --presets --for $host_release); do cmake --workflow --preset \"\$preset\"; done" \
+		"packaging/make-release.sh --for $host_release"; do
+		in_doc RELEASING.md "$command" || die "RELEASING.md no longer has: $command"
+		echo "ci: part-$from: RELEASING.md: $command"
+		as_user "$root" timestamp "$command" >>"$root.log" 2>&1 ||
+			{ cat "$root.log"; die "RELEASING.md's command failed on Debian $from: $command"; }
+	done
+	PART=$root/home/newuser/timestamp/release
+	echo "ci: part-$from: $(sed -n 1p "$PART/SOURCE")"
+}
+((${#takes_from[@]} <= 1)) || die "the cut takes targets from more than one other release, and RELEASING.md names one"
+for from in "${!takes_from[@]}"; do
+	part "$from"
+done
+export PART
 
 step "RELEASING.md's release commands"
 in_doc RELEASING.md 'for preset in $(packaging/make-release.sh --presets); do cmake --workflow --preset "$preset"; done' ||
@@ -15,9 +59,9 @@ in_doc RELEASING.md 'for preset in $(packaging/make-release.sh --presets); do cm
 for preset in $(packaging/make-release.sh --presets); do
 	(($(grep -c "^$preset *|" build-ci/builds) > 0)) || die "CI built no $preset, which the release takes"
 done
-doc RELEASING.md 'packaging/make-release.sh'
+doc RELEASING.md 'packaging/make-release.sh --take "$PART"'
 commit=$(git rev-parse HEAD)
-[[ $(<release/SOURCE) == "timestamp $version, cut from commit $commit"* ]] ||
+[[ $(sed -n 1p release/SOURCE) == "timestamp $version, cut from commit $commit"* ]] ||
 	die "release/SOURCE says: $(<release/SOURCE)"
 doc RELEASING.md 'packaging/make-release.sh --sums'
 sums=$(<release/SHA256SUMS)
@@ -25,10 +69,11 @@ doc RELEASING.md 'packaging/make-release.sh --sums'
 [[ $(<release/SHA256SUMS) == "$sums" ]] || die "make-release.sh --sums wrote other checksums the second time"
 (cd release && doc ../README.md 'sha256sum -c --ignore-missing SHA256SUMS')
 
-# It refuses what is not the commit, and a build that did not pass.
-step "make-release.sh refuses a changed tree and a kernel preset that did not pass"
+# It refuses what is not the commit, a build that did not pass, and
+# another release's files that are not what it made.
+step "make-release.sh refuses a changed tree, a kernel preset that did not pass and a changed part"
 touch not-committed
-if packaging/make-release.sh >build-ci/release-changed.log 2>&1; then
+if packaging/make-release.sh --take "$PART" >build-ci/release-changed.log 2>&1; then
 	rm -f not-committed
 	die "make-release.sh cut a tree with a file not committed"
 fi
@@ -37,24 +82,51 @@ said build-ci/release-changed.log "changes not committed" || die "make-release.s
 kernel=$(packaging/make-release.sh --presets | grep -m1 -- '-kernel$')
 failed_log=build-$kernel/Testing/Temporary/LastTestsFailed.log
 echo "1:planted" >"$failed_log"
-if packaging/make-release.sh >build-ci/release-kernel.log 2>&1; then
+if packaging/make-release.sh --take "$PART" >build-ci/release-kernel.log 2>&1; then
 	rm -f "$failed_log"
 	die "make-release.sh cut a release whose $kernel build had failed its tests"
 fi
 rm -f "$failed_log"
 said build-ci/release-kernel.log "build-$kernel has not passed its tests" || die "make-release.sh said: $(cat build-ci/release-kernel.log)"
-echo "ci: make-release.sh refused both: $(tail -1 build-ci/release-changed.log); $(tail -1 build-ci/release-kernel.log)"
+rm -rf build-ci/changed-part
+cp -r "$PART" build-ci/changed-part
+printf x >>"$(ls build-ci/changed-part/*.deb | sed -n 1p)"
+if packaging/make-release.sh --take build-ci/changed-part >build-ci/release-part.log 2>&1; then
+	die "make-release.sh took a part whose package had changed"
+fi
+said build-ci/release-part.log "the checksums of build-ci/changed-part do not check" || die "make-release.sh said: $(cat build-ci/release-part.log)"
+if packaging/make-release.sh >build-ci/release-no-part.log 2>&1; then
+	die "make-release.sh cut a release without the files it takes from another release"
+fi
+said build-ci/release-no-part.log "with packaging/make-release.sh --for $host_release" || die "make-release.sh said: $(cat build-ci/release-no-part.log)"
+echo "ci: make-release.sh refused all four: $(tail -1 build-ci/release-changed.log); $(tail -1 build-ci/release-kernel.log); $(tail -1 build-ci/release-part.log); $(tail -1 build-ci/release-no-part.log)"
 # Cut again, as it was.
-packaging/make-release.sh >/dev/null
+packaging/make-release.sh --take "$PART" >/dev/null
 # One lintian for them all, which names the package of each finding.
 report=$(lintian --fail-on error,warning release/timestamp_*.deb 2>&1) || die "lintian on the release's packages: $report"
 # What the release must hold, from the table: a Debian package for every
 # target this Debian release has the cross compiler of, and an archive
-# for each whose musl it ships.
+# for each whose musl it ships; for each the cut takes from another
+# release, its package, which depends on nothing, and its archive, both
+# of a static program.
 expected=(SHA256SUMS SOURCE "timestamp-$version.tar.gz")
 targets_into debians debian
 for debian in "${debians[@]}"; do
 	target_row "$debian"
+	if [[ $(target_release_for "$host_release") != "$host_release" ]]; then
+		deb=release/timestamp_${version}_$debian.deb
+		archive=release/timestamp-$version-${t[release]}.tar.gz
+		expected+=("${deb#release/}" "${archive#release/}")
+		[[ -f $deb && -z $(dpkg-deb -f "$deb" Depends) ]] || die "$deb depends on: $(dpkg-deb -f "$deb" Depends)"
+		rm -rf build-ci/taken && mkdir -p build-ci/taken
+		dpkg-deb -x "$deb" build-ci/taken/deb && tar xzf "$archive" -C build-ci/taken
+		for program in build-ci/taken/deb/usr/bin/timestamp build-ci/taken/*/timestamp; do
+			[[ $(readelf -lW "$program" | grep -c INTERP) == 0 && $(readelf -dW "$program" | grep -c NEEDED) == 0 ]] ||
+				die "$program, of Debian $(target_release_for "$host_release")'s $debian build, is not static"
+		done
+		echo "ci: $debian's package depends on nothing, and it and its archive hold a static program"
+		continue
+	fi
 	built_here || continue
 	expected+=("timestamp_${version}_$debian.deb")
 	# The RPM, of this machine's dynamic build.

@@ -5,6 +5,8 @@
 set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
+# shellcheck source=../root.sh
+source .ci/root.sh
 needs release/SHA256SUMS
 
 # Two builds of this commit from two folders, seconds apart, under two
@@ -19,7 +21,7 @@ flavours=("musl" "glibc -DTIMESTAMP_LIBC=system" "dynamic -DTIMESTAMP_STATIC=OFF
 targets_into debians debian
 for debian in "${debians[@]}"; do
 	target_row "$debian"
-	if [[ ${t[preset]} != default ]] && built_here; then
+	if [[ ${t[preset]} != default ]] && built_here && [[ $(target_release_for "$host_release") == "$host_release" ]]; then
 		flavours+=("${t[preset]} --toolchain cmake/toolchains/debian-cross.cmake -DTIMESTAMP_TARGET=$debian")
 	fi
 done
@@ -46,14 +48,40 @@ make_files() {
 	) >"build-ci/reproducible/$name-$round.log" 2>&1 ||
 		{ cat "build-ci/reproducible/$name-$round.log"; echo "ci: the $name build $round failed"; return 1; }
 }
+# part_files DEBIAN RELEASE ROUND: the same, of a target the cut takes
+# from another release, on the release scenario's root of it, as its
+# user; its files copied out to where make_files puts them.
+part_files() {
+	local debian=$1 root=build-ci/part-$2 round=$3 dir=build-ci/reproducible/$1-$3
+	target_row "$debian"
+	needs "$root/home/newuser/timestamp/release/SOURCE"
+	as_user "$root" . "umask $([[ $round == 1 ]] && echo 022 || echo 077)
+		unset SOURCE_DATE_EPOCH
+		rm -rf repro-$round && git clone -q timestamp repro-$round/source && cd repro-$round/source
+		cmake -B ../build --toolchain cmake/toolchains/debian-cross.cmake -DTIMESTAMP_TARGET=$debian -DTIMESTAMP_TESTS=OFF
+		cmake --build ../build && cd ../build && cpack -G DEB && cmake --build . --target release" \
+		>"$dir.log" 2>&1 || { cat "$dir.log"; echo "ci: the $debian build $round on Debian $2 failed"; return 1; }
+	mkdir -p "$dir/build/release"
+	cp "$root/home/newuser/repro-$round/build/"timestamp_*.deb "$dir/build/"
+	cp "$root/home/newuser/repro-$round/build/release/"*.tar.gz "$dir/build/release/"
+}
+cut_takes
 mkdir -p build-ci/reproducible
 for round in 1 2; do
 	pids=()
 	for flavour in "${flavours[@]}"; do
 		make_files "${flavour%% *}" "$round" "${flavour#* }" & pids+=($!)
 	done
+	for from in "${!takes_from[@]}"; do
+		for debian in ${takes_from[$from]}; do
+			part_files "$debian" "$from" "$round" & pids+=($!)
+		done
+	done
 	for pid in "${pids[@]}"; do wait "$pid" || die "a build for the reproducibility check failed"; done
 	sleep 1
+done
+for from in "${!takes_from[@]}"; do
+	for debian in ${takes_from[$from]}; do flavours+=("$debian"); done
 done
 compared=()
 for flavour in "${flavours[@]}"; do
