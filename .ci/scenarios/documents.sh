@@ -117,3 +117,22 @@ limit tests/harness.cpp 'limit_ms = emulated \? ([0-9]+)000 : ON_TARGET_KERNEL \
 	'program still running after {3} s ({1} s under an emulator, {2} s on an'
 limit tests/harness.cpp 'close_grace = std::chrono::milliseconds\(emulated \? ([0-9]+)000 : ([0-9]+)\)' \
 	'within {2} ms ({1} s under an emulator)'
+limit tests/CMakeLists.txt 'set\(kernel_test_timeout ([0-9]+)\)' "inside ctest's {1} s"
+
+step "the README names the ports whose packages the release has"
+# Those the release cut on the oldest supported release builds, of an
+# architecture with no kernel in any Debian release: Debian's ports.
+cut=$(debian_releases | cut -d' ' -f1)
+ports=()
+targets_into debians debian
+for debian in "${debians[@]}"; do
+	target_row "$debian"
+	target_builds_in "$cut" && [[ -z ${t[kernel_in]} ]] || continue
+	ports+=("$debian")
+done
+((${#ports[@]} > 0)) || die "the table gives the release no ports package"
+list=$(printf '%s, ' "${ports[@]:0:${#ports[@]}-1}")
+list=${list%, }${list:+ and }${ports[-1]}
+sentence="The packages of $list are for a Debian ports system: no Debian release has those architectures."
+said README.md "$sentence" || die "the README does not say: $sentence"
+echo "ci: README.md: $sentence"
