@@ -51,6 +51,30 @@ fresh_root() {
 		{ cat "$dir.log"; echo "ci: the root's apt-get update or upgrade failed"; return 1; }
 }
 
+# base_root RELEASE: the base root of Debian RELEASE (a number, or
+# testing), made once, in build-ci/fresh-RELEASE/base, by whichever
+# asks for it first: .ci/run, before its builds, or the first scenario
+# that needs it.  One that asks meanwhile waits for it.
+base_root() {
+	local fresh=build-ci/fresh-$1 suite holder
+	suite=$(debian_suite "$1") || { echo "ci: no Debian $1 to make a root of"; return 1; }
+	mkdir -p "$fresh"
+	holder=$(cat "$fresh/base.lock/pid" 2>/dev/null || true)
+	if [[ -n $holder && ! -e $fresh/base.made && ! -e $fresh/base.failed ]] && ! kill -0 "$holder" 2>/dev/null; then
+		rm -rf "$fresh/base.lock"
+	fi
+	if mkdir "$fresh/base.lock" 2>/dev/null; then
+		echo "$BASHPID" >"$fresh/base.lock/pid"
+		if fresh_root "$fresh/base" "$suite" >"$fresh/base.said" 2>&1; then
+			touch "$fresh/base.made"
+		else
+			touch "$fresh/base.failed"
+		fi
+	fi
+	while [[ ! -e $fresh/base.made && ! -e $fresh/base.failed ]]; do sleep 2; done
+	[[ -e $fresh/base.made ]] || { cat "$fresh/base.said"; echo "ci: the fresh Debian $1 root could not be made"; return 1; }
+}
+
 # root_copy FROM DIR: a copy of a made root, for one scenario.
 root_copy() { rm -rf "$2" && cp -a "$1" "$2"; }
 

@@ -13,7 +13,6 @@ source .ci/lib.sh
 # shellcheck source=../root.sh
 source .ci/root.sh
 release=${1:?usage: fresh-root.sh RELEASE}
-suite=$(debian_suite "$release") || die "no Debian $release to make a root of"
 needs build-default/CMakeCache.txt
 version=$(cache_value build-default CMAKE_PROJECT_VERSION)
 archive=release/timestamp-$version.tar.gz
@@ -26,13 +25,7 @@ release_numbered=false
 
 step "a fresh Debian $release root, from the archive apt installs from"
 mkdir -p "$fresh"
-# The release scenario may have made it, for what the release takes from
-# this release.
-if [[ -e $fresh/base.made ]]; then
-	echo "ci: the release scenario made it"
-else
-	fresh_root "$fresh/base" "$suite" && touch "$fresh/base.made" || die "the fresh root could not be made"
-fi
+base_root "$release" || die "the fresh root could not be made"
 
 # user_doc ROOT DOC COMMAND: a document's command as it stands, run in
 # ROOT as its user, in the unpacked source.

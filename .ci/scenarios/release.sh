@@ -21,9 +21,7 @@ cut_takes
 part() {
 	local from=$1 root=build-ci/part-$1 fresh=build-ci/fresh-$1 command presets
 	step "what the cut takes from Debian $from (${takes_from[$from]# }), made there"
-	mkdir -p "$fresh"
-	[[ -e $fresh/base.made ]] || { fresh_root "$fresh/base" "$(debian_suite "$from")" && touch "$fresh/base.made"; } ||
-		die "the fresh Debian $from root could not be made"
+	base_root "$from" || die "the fresh Debian $from root could not be made"
 	root_copy "$fresh/base" "$root" && git clone -q --no-local . "$root/home/newuser/timestamp" && give_user "$root" ||
 		die "no clone of this commit in the Debian $from root"
 	command="sudo apt install git file dpkg-dev lintian rpm rpmlint ${readme_install#sudo apt install }"
