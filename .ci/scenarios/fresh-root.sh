@@ -234,7 +234,15 @@ every_preset() {
 			# The kernel it booted, as the runner keeps its answer.
 			answer=$(cache_value "build-$preset" TIMESTAMP_KERNEL_CACHE)/$(preset_target "$preset")-${t[kernel]}-$release.package
 			[[ -s $answer ]] || { echo "ci: $preset's run kept no $answer: it booted no Debian $release kernel"; failed+=("$preset"); continue; }
-			echo "ci: $(basename "$root"): $preset: it links as on Debian $host_release, and CI's build of it passed on Debian $release's $(cat "$answer")"
+			# The kernel it booted, and whose: another release's where the
+			# archive does not serve this one's.
+			local booted booted_from
+			read -r booted booted_from <"$answer"
+			if [[ $booted_from == "$release" ]]; then
+				echo "ci: $(basename "$root"): $preset: it links as on Debian $host_release, and CI's build of it passed on Debian $release's $booted"
+			else
+				echo "ci: $(basename "$root"): $preset: it links as on Debian $host_release; the archive serves no Debian $release kernel for it, so CI's build of it passed on Debian $booted_from's $booted"
+			fi
 			continue
 		fi
 		local dir=$root/home/newuser/$unpacked/build-$preset
