@@ -49,6 +49,12 @@ fresh_root() {
 	chmod 440 "$dir/etc/sudoers.d/newuser"
 	{ chroot "$dir" apt-get update -q && chroot "$dir" apt-get upgrade -q; } >>"$dir.log" 2>&1 ||
 		{ cat "$dir.log"; echo "ci: the root's apt-get update or upgrade failed"; return 1; }
+	# debootstrap mounts the root's /proc while it works, and has been
+	# seen to leave it mounted (twice, with CI's builds beside it).
+	local mounted
+	mounted=$(awk -v dir="$(realpath "$dir")/" 'index($2, dir) == 1 { print $2 }' /proc/mounts | sort -r)
+	[[ -z $mounted ]] || echo "ci: unmounting what is left mounted in the root: $mounted" >>"$dir.log"
+	for mount in $mounted; do umount -l "$mount" || { echo "ci: $mount stays mounted"; return 1; }; done
 }
 
 # base_root RELEASE: the base root of Debian RELEASE (a number, or
@@ -75,8 +81,9 @@ base_root() {
 	[[ -e $fresh/base.made ]] || { cat "$fresh/base.said"; echo "ci: the fresh Debian $1 root could not be made"; return 1; }
 }
 
-# root_copy FROM DIR: a copy of a made root, for one scenario.
-root_copy() { rm -rf "$2" && cp -a "$1" "$2"; }
+# root_copy FROM DIR: a copy of a made root, for one scenario, of its
+# own files alone (never of a file system mounted in it).
+root_copy() { rm -rf "$2" && cp -ax "$1" "$2"; }
 
 # as_user ROOT FOLDER COMMAND: runs COMMAND with bash -euo pipefail, as the
 # root's user, in FOLDER of its home, in a private mount namespace whose
