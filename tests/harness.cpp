@@ -44,9 +44,10 @@ namespace {
 // How long a run may take before the harness ends it: far more than a
 // healthy run needs, even on a loaded machine, emulated or on an emulated
 // kernel, and short enough that a program that hangs in every test fails
-// the whole suite in a few minutes.
+// the whole suite in a few minutes.  A sanitized program's exit scans its
+// memory for leaks, which took more than 2 s on two loaded CPUs.
 constexpr bool emulated = std::size(std::initializer_list<const char *>{EMULATOR}) != 0;
-constexpr int limit_ms = emulated ? 10000 : ON_TARGET_KERNEL ? 3000 : 2000;
+constexpr int limit_ms = emulated || SANITIZED_BUILD ? 10000 : ON_TARGET_KERNEL ? 3000 : 2000;
 
 int remaining_ms(std::chrono::steady_clock::time_point deadline)
 {

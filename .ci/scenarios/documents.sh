@@ -113,8 +113,8 @@ limit tests/kernel/run 'console_limit=\$\(\(([0-9]+) << 20\)\)' 'console passes 
 limit tests/kernel/init.cpp 'limit_s = ([0-9]+);' 'ends the suite after {1} s'
 limit tests/kernel/init.cpp 'output_limit = ([0-9]+) << 20;' 'more than {1} MiB'
 limit tests/kernel/init.cpp 'flood_tail = ([0-9]+) << 10;' 'its last {1} KiB'
-limit tests/harness.cpp 'limit_ms = emulated \? ([0-9]+)000 : ON_TARGET_KERNEL \? ([0-9]+)000 : ([0-9]+)000;' \
-	'program still running after {3} s ({1} s under an emulator, {2} s on an'
+limit tests/harness.cpp 'limit_ms = emulated \|\| SANITIZED_BUILD \? ([0-9]+)000 : ON_TARGET_KERNEL \? ([0-9]+)000 : ([0-9]+)000;' \
+	'program still running after {3} s ({1} s under an emulator or in a sanitized build, {2} s on an'
 limit tests/harness.cpp 'close_grace = std::chrono::milliseconds\(emulated \? ([0-9]+)000 : ([0-9]+)\)' \
 	'within {2} ms ({1} s under an emulator)'
 limit tests/CMakeLists.txt 'set\(kernel_test_timeout ([0-9]+)\)' "inside ctest's {1} s"
