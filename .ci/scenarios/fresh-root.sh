@@ -231,11 +231,10 @@ every_preset() {
 		fi
 		target_row "$(preset_target "$preset")"
 		if [[ " ${on_host[*]} " == *" $preset "* ]]; then
-			# The kernel it booted, as the runner keeps its answer.
+			# The kernel it booted, and whose (another release's where the
+			# archive does not serve this one's), as the runner keeps them.
 			answer=$(cache_value "build-$preset" TIMESTAMP_KERNEL_CACHE)/$(preset_target "$preset")-${t[kernel]}-$release.package
 			[[ -s $answer ]] || { echo "ci: $preset's run kept no $answer: it booted no Debian $release kernel"; failed+=("$preset"); continue; }
-			# The kernel it booted, and whose: another release's where the
-			# archive does not serve this one's.
 			local booted booted_from
 			read -r booted booted_from <"$answer"
 			if [[ $booted_from == "$release" ]]; then
