@@ -107,6 +107,20 @@ as_user() {
 	return "$status"
 }
 
+# install_needs ROOT RELEASE PRESET...: installs in ROOT, as its user,
+# what the PRESETs' builds need on Debian RELEASE (target_needs), after
+# saying what the release lacks; apt's words go to ROOT.install.
+install_needs() {
+	local root=$1 release=$2 arch command
+	shift 2
+	target_needs "$release" "$@"
+	((${#needed_lacking[@]} == 0)) || printf "ci: ${root##*/}: %s\n" "${needed_lacking[@]}"
+	command="sudo apt update && sudo apt install ${needed_packages[*]}"
+	for arch in "${needed_architectures[@]}"; do command="sudo dpkg --add-architecture $arch && $command"; done
+	echo "ci: ${root##*/}: $command"
+	as_user "$root" . "$command" >>"$root.install" 2>&1 || { cat "$root.install"; return 1; }
+}
+
 # give_user ROOT: makes all in the user's home the user's.
 give_user() { chroot "$1" chown -R newuser: /home/newuser; }
 

@@ -30,16 +30,14 @@ part() {
 	presets=$(as_user "$root" timestamp "packaging/make-release.sh --presets --for $host_release") ||
 		die "make-release.sh --presets --for $host_release failed on Debian $from"
 	# shellcheck disable=SC2086 # a preset a word
-	target_needs "$from" $presets
-	command="sudo apt update && sudo apt install ${needed_packages[*]}"
-	for arch in "${needed_architectures[@]}"; do command="sudo dpkg --add-architecture $arch && $command"; done
-	echo "ci: part-$from: $command"
-	as_user "$root" . "$command" >>"$root.log" 2>&1 || { cat "$root.log"; die "the Debian $from root's install failed"; }
+	install_needs "$root" "$from" $presets || die "the Debian $from root's install failed"
 	for command in "for preset in \$(packaging/make-release.sh --presets --for $host_release); do cmake --workflow --preset \"\$preset\"; done" \
 		"packaging/make-release.sh --for $host_release"; do
 		in_doc RELEASING.md "$command" || die "RELEASING.md no longer has: $command"
+		# The maintainer's builds as CI's own, as many jobs as the machine
+		# has cores.
 		echo "ci: part-$from: RELEASING.md: $command"
-		as_user "$root" timestamp "$command" >>"$root.log" 2>&1 ||
+		as_user "$root" timestamp "export CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc); $command" >>"$root.log" 2>&1 ||
 			{ cat "$root.log"; die "RELEASING.md's command failed on Debian $from: $command"; }
 	done
 	PART=$root/home/newuser/timestamp/release
