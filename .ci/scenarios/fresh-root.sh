@@ -161,12 +161,16 @@ cross_builds() {
 # (target_needs), side by side.  A target that links there as here is
 # not built again: this machine built it.  Where its kernel preset boots
 # the release's own kernel, this machine's build of it boots that
-# kernel instead (TIMESTAMP_KERNEL_RELEASE), at the same time.  Each
-# build must link what the table says of the release; a kernel preset
-# may fail only where the archive serves its kernel for no release, and
-# the runner said so with apt's words.
+# kernel instead (TIMESTAMP_KERNEL_RELEASE), at the same time, unless
+# the archive serves it none and the kernel it would boot is the one it
+# passed on in CI's builds.  Nor is a preset built again that the
+# release scenario's root of this release built from this commit, and
+# passed, for the cut.  Each build must link what the table says of the
+# release; a kernel preset may fail only where the archive serves its
+# kernel for no release, and the runner said so with apt's words.
 every_preset() {
-	local root=$fresh/every-preset preset arch presets=() on_host=() failed=() not_served=() block answer
+	local root=$fresh/every-preset preset debian presets=() on_host=() boot=() failed=() not_served=() block
+	local part=build-ci/part-$release/home/newuser/timestamp cache kernel booted booted_from
 	# Not those the cross builds' scenario runs from HACKING.md's block.
 	block=$(printf '\n%s' "$(doc_block HACKING.md '## Cross builds')")$'\n'
 	targets_into debians debian
@@ -180,36 +184,50 @@ every_preset() {
 				if [[ $preset == "${t[kernel_preset]}" ]] && in_releases "${t[kernel_in]}" "$release"; then
 					on_host+=("$preset")
 				else
-					echo "ci: $(basename "$root"): not run: $preset: it links as on Debian $host_release, where CI built it"
+					echo "ci: ${root##*/}: not run: $preset: it links as on Debian $host_release, where CI built it"
 				fi
+				continue
+			fi
+			if [[ -e $part/release/SOURCE && -s $part/build-$preset/Testing/Temporary/LastTest.log &&
+				! -e $part/build-$preset/Testing/Temporary/LastTestsFailed.log ]]; then
+				[[ $(linked "$part/build-$preset") == "$(target_links_in "$release")" ]] ||
+					{ echo "ci: the release's Debian $release root built $preset linking $(linked "$part/build-$preset"), not $(target_links_in "$release")"; return 1; }
+				echo "ci: ${root##*/}: not run: $preset: the release's Debian $release root built it from this commit, linking $(linked "$part/build-$preset"), and it passed its tests"
 				continue
 			fi
 			presets+=("$preset")
 		done
 	done
+	# The kernel each of this machine's builds would boot first; one the
+	# archive serves no kernel of this release for, which would boot the
+	# kernel it passed on in CI's builds, is not booted again.
+	for preset in "${on_host[@]}"; do
+		needs "build-$preset/CTestTestfile.cmake"
+		debian=$(preset_target "$preset")
+		target_row "$debian"
+		cache=$(cache_value "build-$preset" TIMESTAMP_KERNEL_CACHE)
+		TIMESTAMP_KERNEL_RELEASE=$release tests/kernel/run --kernel "$debian" "$cache" >"$root.$preset.kernel" 2>&1 ||
+			{ cat "$root.$preset.kernel"; : >"$root.$preset.kernel"; }
+		kernel=$(<"$root.$preset.kernel")
+		read -r booted booted_from <<<"$kernel"
+		if [[ -n $kernel && $booted_from != "$release" && $kernel == "$(cat "$cache/$debian-${t[kernel]}-$host_release.package" 2>/dev/null)" ]]; then
+			echo "ci: ${root##*/}: not run: $preset: it links as on Debian $host_release; the archive serves no Debian $release kernel for it, and CI's build of it passed on Debian $booted_from's $booted in CI's builds"
+			continue
+		fi
+		boot+=("$preset")
+	done
 	scenario_root "$root" &&
 		user_doc "$root" README.md "$readme_install" &&
 		user_doc "$root" HACKING.md 'sudo apt install file dpkg-dev' &&
-		user_doc "$root" HACKING.md 'sudo apt install lintian rpm rpmlint' || return 1
-	target_needs "$release" "${presets[@]}"
-	((${#needed_lacking[@]} == 0)) || printf "ci: $(basename "$root"): %s\n" "${needed_lacking[@]}"
-	for arch in "${needed_architectures[@]}"; do
-		echo "ci: $(basename "$root"): sudo dpkg --add-architecture $arch"
-		as_user "$root" . "sudo dpkg --add-architecture $arch" || return 1
-	done
-	echo "ci: $(basename "$root"): sudo apt update && sudo apt install ${needed_packages[*]}"
-	as_user "$root" . "sudo apt update && sudo apt install ${needed_packages[*]}" >"$root.install" 2>&1 ||
-		{ cat "$root.install"; return 1; }
-	for preset in "${on_host[@]}"; do
-		needs "build-$preset/CTestTestfile.cmake"
-	done
-	for preset in "${presets[@]}" "${on_host[@]/%/ on-host}"; do
+		user_doc "$root" HACKING.md 'sudo apt install lintian rpm rpmlint' &&
+		install_needs "$root" "$release" "${presets[@]}" || return 1
+	for preset in "${presets[@]}" "${boot[@]/%/ on-host}"; do
 		while (($(jobs -rp | wc -l) >= $(nproc))); do wait -n || true; done
 		(
 			status=0
 			if [[ $preset == *' on-host' ]]; then
 				preset=${preset% on-host}
-				echo "ci: $(basename "$root"): TIMESTAMP_KERNEL_RELEASE=$release ctest --test-dir build-$preset -R '^behaviour-suite-on-kernel\$'"
+				echo "ci: ${root##*/}: TIMESTAMP_KERNEL_RELEASE=$release ctest --test-dir build-$preset -R '^behaviour-suite-on-kernel\$'"
 				TIMESTAMP_KERNEL_RELEASE=$release ctest --test-dir "build-$preset" -R '^behaviour-suite-on-kernel$' \
 					--no-tests=error --output-on-failure >"$root.$preset.log" 2>&1 || status=$?
 			else
@@ -219,7 +237,7 @@ every_preset() {
 		) &
 	done
 	wait
-	for preset in "${presets[@]}" "${on_host[@]}"; do
+	for preset in "${presets[@]}" "${boot[@]}"; do
 		cat "$root.$preset.log"
 		if [[ $(cat "$root.$preset.status") != 0 ]]; then
 			if [[ $preset == *-kernel ]] && said "$root.$preset.log" "run: the archive serves no "; then
@@ -229,18 +247,20 @@ every_preset() {
 			fi
 			continue
 		fi
-		target_row "$(preset_target "$preset")"
-		if [[ " ${on_host[*]} " == *" $preset "* ]]; then
+		debian=$(preset_target "$preset")
+		target_row "$debian"
+		if [[ " ${boot[*]} " == *" $preset "* ]]; then
 			# The kernel it booted, and whose (another release's where the
 			# archive does not serve this one's), as the runner keeps them.
-			answer=$(cache_value "build-$preset" TIMESTAMP_KERNEL_CACHE)/$(preset_target "$preset")-${t[kernel]}-$release.package
-			[[ -s $answer ]] || { echo "ci: $preset's run kept no $answer: it booted no Debian $release kernel"; failed+=("$preset"); continue; }
-			local booted booted_from
-			read -r booted booted_from <"$answer"
+			kernel=$(cache_value "build-$preset" TIMESTAMP_KERNEL_CACHE)/$debian-${t[kernel]}-$release.package
+			[[ -s $kernel ]] || { echo "ci: $preset's run kept no $kernel: it booted no Debian $release kernel"; failed+=("$preset"); continue; }
+			read -r booted booted_from <"$kernel"
+			[[ ! -s $root.$preset.kernel || $(<"$root.$preset.kernel") == "$booted $booted_from" ]] ||
+				{ echo "ci: tests/kernel/run --kernel named $(<"$root.$preset.kernel") for $preset, which booted $booted of Debian $booted_from"; failed+=("$preset"); continue; }
 			if [[ $booted_from == "$release" ]]; then
-				echo "ci: $(basename "$root"): $preset: it links as on Debian $host_release, and CI's build of it passed on Debian $release's $booted"
+				echo "ci: ${root##*/}: $preset: it links as on Debian $host_release, and CI's build of it passed on Debian $release's $booted"
 			else
-				echo "ci: $(basename "$root"): $preset: it links as on Debian $host_release; the archive serves no Debian $release kernel for it, so CI's build of it passed on Debian $booted_from's $booted"
+				echo "ci: ${root##*/}: $preset: it links as on Debian $host_release; the archive serves no Debian $release kernel for it, so CI's build of it passed on Debian $booted_from's $booted"
 			fi
 			continue
 		fi
@@ -250,7 +270,7 @@ every_preset() {
 	done
 	((${#failed[@]} == 0)) || { echo "ci: on Debian $release these presets failed: ${failed[*]}"; return 1; }
 	for preset in "${not_served[@]}"; do
-		echo "ci: $(basename "$root"): not run: $preset: $(grep -A3 -m1 'run: the archive serves no ' "$root.$preset.log")"
+		echo "ci: ${root##*/}: not run: $preset: $(grep -A3 -m1 'run: the archive serves no ' "$root.$preset.log")"
 	done
 	left_nothing "$root"
 }
