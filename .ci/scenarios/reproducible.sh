@@ -9,15 +9,20 @@ source .ci/lib.sh
 source .ci/root.sh
 needs release/SHA256SUMS
 
-# Two builds of this commit from two folders, seconds apart, under two
-# umasks, with nothing set by the builder: the same release files, bit
-# for bit, for every target (its Debian package, and its release archive
-# where it links musl), the dynamic build's Debian package and RPM, the
-# glibc static build's package, and the source archive.
+# A stranger's build of this commit, from a fresh clone, under umask
+# 077 and with nothing set by the builder, gives the release's files
+# bit for bit, for every target (its Debian package, and its release
+# archive where it links musl), the dynamic build's RPM and the source
+# archive; the release's were made minutes before, in CI's build
+# folders, under CI's umask.  What the release does not hold (the
+# dynamic and the glibc static builds' Debian packages) is made twice,
+# seconds apart, under umasks 022 and 077.
 step "reproducible release files, for every target"
 rm -rf build-ci/reproducible
 # flavour NAME OPTIONS...: what a flavour is configured with.
 flavours=("musl" "glibc -DTIMESTAMP_LIBC=system" "dynamic -DTIMESTAMP_STATIC=OFF")
+# Those whose Debian package is not the release's.
+twice=(glibc dynamic)
 targets_into debians debian
 for debian in "${debians[@]}"; do
 	target_row "$debian"
@@ -25,14 +30,15 @@ for debian in "${debians[@]}"; do
 		flavours+=("${t[preset]} --toolchain cmake/toolchains/debian-cross.cmake -DTIMESTAMP_TARGET=$debian")
 	fi
 done
+umask_of() { [[ $1 == 1 ]] && echo 022 || echo 077; }
 
-# make FLAVOUR ROUND: one build, and its release files.
+# make_files NAME ROUND OPTIONS: one build, and its release files.
 make_files() {
 	local name=$1 round=$2 options=() dir
 	read -ra options <<<"$3"
 	dir=build-ci/reproducible/$name-$round
 	(
-		umask "$([[ $round == 1 ]] && echo 022 || echo 077)"
+		umask "$(umask_of "$round")"
 		unset SOURCE_DATE_EPOCH
 		git clone -q . "$dir/source"
 		cd "$dir/source"
@@ -55,7 +61,7 @@ part_files() {
 	local debian=$1 root=build-ci/part-$2 round=$3 dir=build-ci/reproducible/$1-$3
 	target_row "$debian"
 	needs "$root/home/newuser/timestamp/release/SOURCE"
-	as_user "$root" . "umask $([[ $round == 1 ]] && echo 022 || echo 077)
+	as_user "$root" . "umask $(umask_of "$round")
 		unset SOURCE_DATE_EPOCH
 		rm -rf repro-$round && git clone -q timestamp repro-$round/source && cd repro-$round/source
 		cmake -B ../build --toolchain cmake/toolchains/debian-cross.cmake -DTIMESTAMP_TARGET=$debian -DTIMESTAMP_TESTS=OFF
@@ -67,39 +73,57 @@ part_files() {
 }
 cut_takes
 mkdir -p build-ci/reproducible
-for round in 1 2; do
-	pids=()
-	for flavour in "${flavours[@]}"; do
-		make_files "${flavour%% *}" "$round" "${flavour#* }" & pids+=($!)
-	done
-	for from in "${!takes_from[@]}"; do
-		for debian in ${takes_from[$from]}; do
-			part_files "$debian" "$from" "$round" & pids+=($!)
-		done
-	done
-	for pid in "${pids[@]}"; do wait "$pid" || die "a build for the reproducibility check failed"; done
-	sleep 1
+# Round 1, of those made twice, beside every round 2 but theirs; then
+# theirs, a second later.
+pids=()
+for flavour in "${flavours[@]}"; do
+	name=${flavour%% *}
+	if [[ " ${twice[*]} " == *" $name "* ]]; then
+		make_files "$name" 1 "${flavour#* }" & pids+=($!)
+	else
+		make_files "$name" 2 "${flavour#* }" & pids+=($!)
+	fi
 done
+for from in "${!takes_from[@]}"; do
+	for debian in ${takes_from[$from]}; do
+		part_files "$debian" "$from" 2 & pids+=($!)
+	done
+done
+for pid in "${pids[@]}"; do wait "$pid" || die "a build for the reproducibility check failed"; done
+sleep 1
+pids=()
+for flavour in "${flavours[@]}"; do
+	name=${flavour%% *}
+	[[ " ${twice[*]} " != *" $name "* ]] || { make_files "$name" 2 "${flavour#* }" & pids+=($!); }
+done
+for pid in "${pids[@]}"; do wait "$pid" || die "a build for the reproducibility check failed"; done
 for from in "${!takes_from[@]}"; do
 	for debian in ${takes_from[$from]}; do flavours+=("$debian"); done
 done
-compared=()
+compared=() twice_compared=()
 for flavour in "${flavours[@]}"; do
 	name=${flavour%% *}
-	for first in build-ci/reproducible/"$name"-1/build/{timestamp_*.deb,timestamp-*.rpm,release/*.tar.gz,timestamp-*.tar.gz}; do
-		[[ -f $first ]] || continue
-		second=build-ci/reproducible/$name-2/build/${first#build-ci/reproducible/"$name"-1/build/}
-		cmp "$first" "$second" || die "two $name builds gave different $(basename "$first")"
-		compared+=("$(basename "$first")")
+	made=build-ci/reproducible/$name-2/build
+	for file in "$made"/{timestamp_*.deb,timestamp-*.rpm,release/*.tar.gz,timestamp-*.tar.gz}; do
+		[[ -f $file ]] || continue
+		if [[ " ${twice[*]} " == *" $name "* && $file == *.deb ]]; then
+			cmp "build-ci/reproducible/$name-1/build/${file#"$made"/}" "$file" ||
+				die "two $name builds gave different $(basename "$file")"
+			twice_compared+=("$name's $(basename "$file")")
+			continue
+		fi
+		[[ -f release/${file##*/} ]] || die "the $name build made ${file##*/}, which the release does not hold"
+		cmp "release/${file##*/}" "$file" || die "the $name build gave another ${file##*/} than the release's"
+		compared+=("${file##*/}")
 	done
-	# The one built under umask 077 too has the modes lintian wants.
-	report=$(lintian --fail-on error,warning build-ci/reproducible/"$name"-2/build/timestamp_*.deb 2>&1) ||
+	# The one built under umask 077 has the modes lintian wants.
+	report=$(lintian --fail-on error,warning "$made"/timestamp_*.deb 2>&1) ||
 		die "lintian on the $name package built under umask 077: $report"
 done
 # Every file the release holds but SHA256SUMS and SOURCE, which name the
 # others and the commit, was made again, and compared.
 for file in release/*; do
 	[[ ${file##*/} == SHA256SUMS || ${file##*/} == SOURCE || " ${compared[*]} " == *" ${file##*/} "* ]] ||
-		die "${file##*/}, a release file, was not made twice and compared"
+		die "${file##*/}, a release file, was not made again and compared"
 done
-echo "ci: ${#compared[@]} files made twice, the same bit for bit, the release's among them"
+echo "ci: ${#compared[@]} release files made again by a stranger's build, the same bit for bit; made twice, the same: ${twice_compared[*]}"
