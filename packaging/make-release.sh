@@ -204,9 +204,5 @@ done
 } >release/SOURCE
 write_sums
 ls -1 release
-echo "make-release: $source_line"
-for row in "${elsewhere[@]}"; do
-	read -r debian from <<<"$row"
-	echo "make-release: $debian: Debian $from's build, of the same commit"
-done
+sed 's/^/make-release: /' release/SOURCE
 ((${#lacking[@]} == 0)) || printf 'make-release: %s\n' "${lacking[@]}"
