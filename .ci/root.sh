@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: MIT
 # shellcheck shell=bash disable=SC2154 # host_release: from lib.sh, sourced first
-# Sourced by the fresh-root scenario: a fresh Debian root, as a new user
-# has one, to run the documents' commands in with only the packages they
-# name.
+# Sourced by .ci/run and the scenarios that use them: fresh Debian roots,
+# as a new user has one, to run the documents' commands in with only the
+# packages they name.
 #
 # The root is made with debootstrap (minbase, and sudo, as Debian's
 # installer gives a user with no root password) from the archive this
@@ -57,28 +57,63 @@ fresh_root() {
 	for mount in $mounted; do umount -l "$mount" || { echo "ci: $mount stays mounted"; return 1; }; done
 }
 
+# once DIR COMMAND...: the work of COMMAND, whose output goes to
+# DIR.said, done once, by whichever asks first: .ci/run, beside its
+# builds, or the first scenario that needs it.  One that asks meanwhile
+# waits for it; each is told how it went.
+once() {
+	local dir=$1 holder
+	shift
+	mkdir -p "$(dirname "$dir")"
+	holder=$(cat "$dir.lock/pid" 2>/dev/null || true)
+	if [[ -n $holder && ! -e $dir.made && ! -e $dir.failed ]] && ! kill -0 "$holder" 2>/dev/null; then
+		rm -rf "$dir.lock"
+	fi
+	if mkdir "$dir.lock" 2>/dev/null; then
+		echo "$BASHPID" >"$dir.lock/pid"
+		if ("$@") >"$dir.said" 2>&1; then touch "$dir.made"; else touch "$dir.failed"; fi
+	fi
+	while [[ ! -e $dir.made && ! -e $dir.failed ]]; do sleep 2; done
+	[[ -e $dir.made ]] || { cat "$dir.said"; return 1; }
+}
+
 # base_root RELEASE: the base root of Debian RELEASE (a number, or
-# testing), made once, in build-ci/fresh-RELEASE/base, by whichever
-# asks for it first: .ci/run, before its builds, or the first scenario
-# that needs it.  One that asks meanwhile waits for it.
+# testing), made once, in build-ci/fresh-RELEASE/base.
 base_root() {
-	local fresh=build-ci/fresh-$1 suite holder
+	local suite
 	suite=$(debian_suite "$1") || { echo "ci: no Debian $1 to make a root of"; return 1; }
-	mkdir -p "$fresh"
-	holder=$(cat "$fresh/base.lock/pid" 2>/dev/null || true)
-	if [[ -n $holder && ! -e $fresh/base.made && ! -e $fresh/base.failed ]] && ! kill -0 "$holder" 2>/dev/null; then
-		rm -rf "$fresh/base.lock"
-	fi
-	if mkdir "$fresh/base.lock" 2>/dev/null; then
-		echo "$BASHPID" >"$fresh/base.lock/pid"
-		if fresh_root "$fresh/base" "$suite" >"$fresh/base.said" 2>&1; then
-			touch "$fresh/base.made"
-		else
-			touch "$fresh/base.failed"
-		fi
-	fi
-	while [[ ! -e $fresh/base.made && ! -e $fresh/base.failed ]]; do sleep 2; done
-	[[ -e $fresh/base.made ]] || { cat "$fresh/base.said"; echo "ci: the fresh Debian $1 root could not be made"; return 1; }
+	once "build-ci/fresh-$1/base" fresh_root "build-ci/fresh-$1/base" "$suite" ||
+		{ echo "ci: the fresh Debian $1 root could not be made"; return 1; }
+}
+
+# part_root RELEASE: RELEASING.md's commands on a fresh root of Debian
+# RELEASE, in build-ci/part-RELEASE, in a fresh clone of this commit, as
+# its user: the files the cut takes from there, in its clone's
+# release/, made once.  (The clone holds its objects itself: this one
+# borrows them from a folder the root cannot see.)
+part_root() { once "build-ci/part-$1" release_part "$1"; }
+release_part() {
+	local from=$1 root=build-ci/part-$1 fresh=build-ci/fresh-$1 command presets
+	base_root "$from" || die "the fresh Debian $from root could not be made"
+	root_copy "$fresh/base" "$root" && git clone -q --no-local . "$root/home/newuser/timestamp" && give_user "$root" ||
+		die "no clone of this commit in the Debian $from root"
+	command="sudo apt install git file dpkg-dev lintian rpm rpmlint ${readme_install#sudo apt install }"
+	echo "ci: part-$from: $command"
+	as_user "$root" . "$command" >"$root.log" 2>&1 || { cat "$root.log"; die "the Debian $from root's install failed"; }
+	presets=$(as_user "$root" timestamp "packaging/make-release.sh --presets --for $host_release") ||
+		die "make-release.sh --presets --for $host_release failed on Debian $from"
+	# shellcheck disable=SC2086 # a preset a word
+	install_needs "$root" "$from" $presets || die "the Debian $from root's install failed"
+	for command in "for preset in \$(packaging/make-release.sh --presets --for $host_release); do cmake --workflow --preset \"\$preset\"; done" \
+		"packaging/make-release.sh --for $host_release"; do
+		in_doc RELEASING.md "$command" || die "RELEASING.md no longer has: $command"
+		# The maintainer's builds as CI's own, as many jobs as the machine
+		# has cores.
+		echo "ci: part-$from: RELEASING.md: $command"
+		as_user "$root" timestamp "export CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc); $command" >>"$root.log" 2>&1 ||
+			{ cat "$root.log"; die "RELEASING.md's command failed on Debian $from: $command"; }
+	done
+	echo "ci: part-$from: $(sed -n 1p "$root/home/newuser/timestamp/release/SOURCE")"
 }
 
 # root_copy FROM DIR: a copy of a made root, for one scenario, of its

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # RELEASING.md's release commands, and lintian on every package.  Needs
-# .ci/run's builds, which the release is cut from, and makes the files
-# the cut takes from another Debian release on a fresh root of it, whose
-# base the fresh-root scenario takes.
+# .ci/run's builds, which the release is cut from, and the files the cut
+# takes from another Debian release, made on a fresh root of it
+# (part_root, in .ci/root.sh), beside the builds or else here.
 set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
@@ -14,38 +14,12 @@ version=$(cache_value build-default CMAKE_PROJECT_VERSION)
 
 cut_takes
 
-# part RELEASE: RELEASING.md's commands on a fresh root of Debian
-# RELEASE, in a fresh clone of this commit, as its user: what the cut
-# takes from there, in PART.  (The clone holds its objects itself: this
-# one borrows them from a folder the root cannot see.)
-part() {
-	local from=$1 root=build-ci/part-$1 fresh=build-ci/fresh-$1 command presets
-	step "what the cut takes from Debian $from (${takes_from[$from]# }), made there"
-	base_root "$from" || die "the fresh Debian $from root could not be made"
-	root_copy "$fresh/base" "$root" && git clone -q --no-local . "$root/home/newuser/timestamp" && give_user "$root" ||
-		die "no clone of this commit in the Debian $from root"
-	command="sudo apt install git file dpkg-dev lintian rpm rpmlint ${readme_install#sudo apt install }"
-	echo "ci: part-$from: $command"
-	as_user "$root" . "$command" >"$root.log" 2>&1 || { cat "$root.log"; die "the Debian $from root's install failed"; }
-	presets=$(as_user "$root" timestamp "packaging/make-release.sh --presets --for $host_release") ||
-		die "make-release.sh --presets --for $host_release failed on Debian $from"
-	# shellcheck disable=SC2086 # a preset a word
-	install_needs "$root" "$from" $presets || die "the Debian $from root's install failed"
-	for command in "for preset in \$(packaging/make-release.sh --presets --for $host_release); do cmake --workflow --preset \"\$preset\"; done" \
-		"packaging/make-release.sh --for $host_release"; do
-		in_doc RELEASING.md "$command" || die "RELEASING.md no longer has: $command"
-		# The maintainer's builds as CI's own, as many jobs as the machine
-		# has cores.
-		echo "ci: part-$from: RELEASING.md: $command"
-		as_user "$root" timestamp "export CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc); $command" >>"$root.log" 2>&1 ||
-			{ cat "$root.log"; die "RELEASING.md's command failed on Debian $from: $command"; }
-	done
-	PART=$root/home/newuser/timestamp/release
-	echo "ci: part-$from: $(sed -n 1p "$PART/SOURCE")"
-}
 ((${#takes_from[@]} <= 1)) || die "the cut takes targets from more than one other release, and RELEASING.md names one"
 for from in "${!takes_from[@]}"; do
-	part "$from"
+	step "what the cut takes from Debian $from (${takes_from[$from]# }), made there"
+	part_root "$from" || die "what the cut takes from Debian $from could not be made there"
+	cat "build-ci/part-$from.said"
+	PART=build-ci/part-$from/home/newuser/timestamp/release
 done
 export PART
 
