@@ -206,8 +206,8 @@ every_preset() {
 		debian=$(preset_target "$preset")
 		target_row "$debian"
 		cache=$(cache_value "build-$preset" TIMESTAMP_KERNEL_CACHE)
-		TIMESTAMP_KERNEL_RELEASE=$release tests/kernel/run --kernel "$debian" "$cache" >"$root.$preset.kernel" 2>&1 ||
-			{ cat "$root.$preset.kernel"; : >"$root.$preset.kernel"; }
+		TIMESTAMP_KERNEL_RELEASE=$release tests/kernel/run --kernel "$debian" "$cache" >"$root.$preset.kernel" 2>"$root.$preset.kernel-said" ||
+			{ cat "$root.$preset.kernel-said"; : >"$root.$preset.kernel"; }
 		kernel=$(<"$root.$preset.kernel")
 		read -r booted booted_from <<<"$kernel"
 		if [[ -n $kernel && $booted_from != "$release" && $kernel == "$(cat "$cache/$debian-${t[kernel]}-$host_release.package" 2>/dev/null)" ]]; then
