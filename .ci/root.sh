@@ -130,6 +130,8 @@ as_user() {
 	# A file of its own, as commands may run side by side in one root.
 	file=.ci-command.$BASHPID
 	printf 'cd %q\n%s\n' "$folder" "$command" >"$root/home/newuser/$file"
+	# Readable by the user under any umask of the caller's.
+	chmod 644 "$root/home/newuser/$file"
 	unshare -m bash -euc '
 		mount --bind "$0" "$0"
 		mount -t proc proc "$0/proc"
