@@ -17,7 +17,7 @@
 fresh_root() {
 	local dir=$1 suite=$2 mirror host script
 	host=$(debian_suite "$host_release")
-	mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' | awk -v s="$host" '$2 == s { print $1; exit }')
+	mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' | awk -v s="$host" '$2 == s && !found++ { print $1 }')
 	[[ -n $mirror ]] || { echo "ci: apt has no $host archive to make a root from"; return 1; }
 	rm -rf "$dir"
 	# A debootstrap older than the suite has no script of its name:

@@ -162,7 +162,7 @@ debian_release() {
 	[[ $id == debian ]] || return 0
 	if [[ -n $version ]]; then
 		echo "${version%%.*}"
-	elif apt-get indextargets --format '$(CODENAME)' 2>/dev/null | grep -qx sid; then
+	elif (($(apt-get indextargets --format '$(CODENAME)' 2>/dev/null | grep -cx sid) > 0)); then
 		echo sid
 	else
 		echo "$codename"

@@ -226,7 +226,11 @@ query() { rpm -qp --queryformat "%{$1}" "$rpm" 2>/dev/null; }
 licences=$(rpm -qp --licensefiles "$rpm" 2>/dev/null)
 [[ $'\n'$licences$'\n' == *$'\n'/usr/share/licenses/timestamp/LICENSE$'\n'* ]] ||
 	fail "the RPM marks no licence file: $(rpm -qpl "$rpm" 2>/dev/null)"
-rpm2cpio "$rpm" | (mkdir -p "$work/rpm-files" && cd "$work/rpm-files" && cpio -idm --quiet)
+# Through a file, not a pipe: rpm2cpio may write padding after the
+# archive's end, and cpio, stopping there, would kill it with SIGPIPE.
+rpm2cpio "$rpm" >"$work/rpm.cpio" || fail "rpm2cpio could not read $rpm"
+mkdir -p "$work/rpm-files"
+(cd "$work/rpm-files" && cpio -idm --quiet <"$work/rpm.cpio") || fail "cpio could not unpack $rpm"
 cmp "$source/LICENSE" "$work/rpm-files/usr/share/licenses/timestamp/LICENSE" || fail "the RPM's LICENSE differs"
 # The program and its page with the modes and owners the Debian
 # package gives them, and the program, unpacked, runs.

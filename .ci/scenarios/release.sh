@@ -50,7 +50,7 @@ if packaging/make-release.sh --take "$PART" >build-ci/release-changed.log 2>&1; 
 fi
 rm -f not-committed
 said build-ci/release-changed.log "changes not committed" || die "make-release.sh said: $(cat build-ci/release-changed.log)"
-kernel=$(packaging/make-release.sh --presets | grep -m1 -- '-kernel$')
+kernel=$(packaging/make-release.sh --presets | grep -- '-kernel$' | sed -n 1p)
 failed_log=build-$kernel/Testing/Temporary/LastTestsFailed.log
 echo "1:planted" >"$failed_log"
 if packaging/make-release.sh --take "$PART" >build-ci/release-kernel.log 2>&1; then

@@ -9,7 +9,9 @@ source .ci/lib.sh
 step "shellcheck on every shell file"
 files=()
 while IFS= read -r -d '' file; do
-	if [[ $file == *.sh ]] || head -n 1 "$file" | grep -Eq '^#!.*\b(ba)?sh\b'; then
+	first=
+	IFS= read -r first <"$file" || true
+	if [[ $file == *.sh || $first =~ ^#!.*[/\ ](ba)?sh($|\ ) ]]; then
 		files+=("$file")
 	fi
 done < <(git ls-files -z)

@@ -14,4 +14,8 @@ if ((status == 77)) && [[ $'\n'$out != *$'\n'"SKIPPED: "* ]]; then
 	echo "FAIL: $(basename "$1") skipped without a line saying why (SKIPPED: ...)"
 	exit 1
 fi
+# A script that set -e or a signal ended says nothing of its own.
+if ((status != 0 && status != 77)) && [[ $'\n'$out != *$'\n'"FAIL: "* ]]; then
+	echo "FAIL: $(basename "$1") ended with status $status without a line saying why (FAIL: ...)"
+fi
 exit "$status"
