@@ -21,12 +21,14 @@ rm -rf "$work"
 mkdir -p "$work"
 # run_case NAME PROGRAM SETUP [VAR=VALUE...]: runs PROGRAM with its
 # stdout as SETUP, a shell's redirections, puts it ("$F": a scratch file
-# of its own), and keeps what it wrote to stderr and its status.
+# of its own), and keeps what it wrote to stderr and its status.  In the
+# C locale, as the documents quote the messages: a locale that is not
+# installed would add the shell's warning, another the C library's words.
 messages=() statuses=()
 run_case() {
 	local name=$1 program=$2 setup=$3 status=0 fault
 	shift 3
-	"$alone" 10 "$work/$name.out" "$work/$name.err" env "$@" F="$work/$name.file" bash -c "$setup" bash \
+	"$alone" 10 "$work/$name.out" "$work/$name.err" env LC_ALL=C "$@" F="$work/$name.file" bash -c "$setup" bash \
 		"${emulator[@]}" "$program" 2>"$work/$name.alone" || status=$?
 	if fault=$(alone_fault "$status" 10 "$work/$name.alone"); then
 		fail "$name: the program $fault"

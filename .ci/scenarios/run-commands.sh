@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The documents' run commands: the README's, of this machine's build,
-# and docs/targets.md's, of each target under qemu-user.
+# and docs/targets.md's, of each target under qemu-user; and the
+# README's build's tests under a locale that is not installed.
 set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
@@ -21,3 +22,11 @@ for debian in "${debians[@]}"; do
 		echo "ci: build-${t[preset]}/timestamp: $line"
 	fi
 done
+
+# A build root may pass on its builder's locale, installed there or not:
+# the README's build's tests must pass under one this machine lacks.
+step "the README's build's tests under a locale that is not installed"
+missing_locale=et_EE.UTF-8
+(($(locale -a | grep -cix 'et_EE\.utf-\?8') == 0)) || die "$missing_locale is installed here, so it tests nothing"
+LC_ALL=$missing_locale ctest --test-dir build --output-on-failure --no-tests=error ||
+	die "the README's build's tests failed with LC_ALL=$missing_locale"
