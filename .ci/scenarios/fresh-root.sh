@@ -286,53 +286,24 @@ preset_target() {
 	return 1
 }
 
-# A Debian maintainer's package from docs/distributions.md's recipe: debian/rules
-# as it stands there, a minimal control file of the fields it names.
+# A Debian maintainer's package from the recipe in packaging/debian, as
+# docs/distributions.md builds it: source and binary packages.
 debian_recipe() {
-	local root=$fresh/debian-package debian
+	local root=$fresh/debian-package
 	scenario_root "$root" || return 1
-	debian=$root/home/newuser/$unpacked/debian
-	mkdir -p "$debian/source"
-	awk '/^```make$/ { on = 1; next } /^```$/ { on = 0 } on' docs/distributions.md >"$debian/rules"
-	[[ -s $debian/rules ]] || { echo "ci: docs/distributions.md has no debian/rules"; return 1; }
-	chmod 755 "$debian/rules"
-	local field
-	for field in 'Build-Depends: debhelper-compat (= 13), cmake, musl-tools, libgtest-dev' \
-		'Rules-Requires-Root: no' 'Static-Built-Using: ${timestamp:Static-Built-Using}' \
-		'Built-Using: ${timestamp:Built-Using}'; do
-		in_doc docs/distributions.md "$field" || { echo "ci: docs/distributions.md's recipe no longer has: $field"; return 1; }
-	done
-	cat >"$debian/control" <<-EOF
-		Source: timestamp
-		Section: utils
-		Priority: optional
-		Maintainer: CI <ci@example.org>
-		Build-Depends: debhelper-compat (= 13), cmake, musl-tools, libgtest-dev
-		Standards-Version: 4.6.2
-		Rules-Requires-Root: no
-
-		Package: timestamp
-		Architecture: any
-		Depends: \${misc:Depends}
-		Static-Built-Using: \${timestamp:Static-Built-Using}
-		Built-Using: \${timestamp:Built-Using}
-		Description: print the calendar time as SECONDS.NANOSECONDS
-		 timestamp reads the calendar clock once and prints it as one line.
-	EOF
-	cat >"$debian/changelog" <<-EOF
+	cat >"$root/home/newuser/changelog" <<-EOF
 		timestamp ($version-1) unstable; urgency=medium
 
 		  * Built by CI from the release's source archive.
 
-		 -- CI <ci@example.org>  $(date -R -d @"$(git log -1 --format=%ct)")
+		 -- $(sed -n 's/^Maintainer: //p' packaging/debian/control)  $(date -R -d @"$(git log -1 --format=%ct)")
 	EOF
-	echo '3.0 (quilt)' >"$debian/source/format"
-	sed '/^@static_/d' packaging/copyright.in >"$debian/copyright"
-	cp packaging/lintian-overrides "$debian/timestamp.lintian-overrides"
 	ln -s "$(basename "$archive")" "$root/home/newuser/timestamp_$version.orig.tar.gz"
 	give_user "$root"
-	user_doc "$root" docs/distributions.md 'sudo apt build-dep ./' &&
-		user_doc "$root" docs/distributions.md 'dpkg-buildpackage -us -uc -b' >"$root.build" 2>&1 &&
+	user_doc "$root" docs/distributions.md 'cp -r packaging/debian debian' &&
+		as_user "$root" "$unpacked" 'cp ../changelog debian/changelog' &&
+		user_doc "$root" docs/distributions.md 'sudo apt build-dep ./' &&
+		user_doc "$root" docs/distributions.md 'dpkg-buildpackage -us -uc' >"$root.build" 2>&1 &&
 		left_nothing "$root" || { cat "$root.build" 2>/dev/null; return 1; }
 	cat "$root.build"
 }
@@ -400,9 +371,20 @@ if ! $release_numbered; then
 fi
 step "the Debian recipe's package on Debian $release: lintian, blhc, and the project's own program"
 recipe_deb=$fresh/debian-package/home/newuser/timestamp_$version-1_${deb_arch}.deb
-# A first upload would close its ITP bug; this throw-away one has none.
-report=$(lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "$recipe_deb" 2>&1) ||
-	die "lintian on the recipe's package: $report"
+recipe_changes=${recipe_deb%.deb}.changes
+[[ -s $recipe_changes ]] || die "the recipe made no $recipe_changes"
+# The source package, the program's and its debug symbols'.  A first
+# upload would close its ITP bug; this throw-away one has none.  Debian
+# 12's debhelper (13.11) copies Static-Built-Using into the debug
+# symbols' package, where no override reaches, and its lintian (2.116)
+# does not know the field, which dpkg 1.21.3 defined.
+suppressed=initial-upload-closes-no-bugs
+[[ $host_release != 12 ]] || suppressed+=,unknown-field
+report=$(lintian --fail-on error,warning --suppress-tags "$suppressed" "$recipe_changes" 2>&1) ||
+	die "lintian on the recipe's packages: $report"
+for made in "timestamp_$version-1.dsc" "timestamp-dbgsym_$version-1_$deb_arch.deb"; do
+	[[ -s ${recipe_deb%/*}/$made ]] || die "the recipe made no $made"
+done
 # Verbose by construction: no progress line for blhc to pair with a
 # command that a parallel build printed far from it.
 (($(grep -cE '^\[ *[0-9]+%\] Building (C|CXX) object' "$fresh/debian-package.build") == 0)) ||
