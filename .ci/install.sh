@@ -9,7 +9,7 @@
 # fresh root the documents are tried in, and blhc reads the build log of
 # the Debian package made there.  llvm gives clang's cross build the
 # objcopy, strip and objdump that read its target's files.
-packages=(cmake g++ clang llvm libc6-dev libgtest-dev groff-base dpkg-dev git clang-tidy cppcheck
+packages=(cmake g++ clang llvm libc6-dev libgtest-dev groff-base dpkg-dev git
 	shellcheck lintian rpm rpmlint hyperfine valgrind strace musl-tools qemu-user-static qemu-user cpio xxd
 	debootstrap blhc locales)
 target_needs "$host_release"

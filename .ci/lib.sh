@@ -87,6 +87,11 @@ build_dir() {
 # target has here.
 host_release=$(debian_release)
 
+# The Debian release whose clang-tidy and cppcheck the code is held to
+# (.ci/scenarios/analysers.sh).
+# shellcheck disable=SC2034
+analysers_release=12
+
 # Whether this machine builds the target in t (target_builds_in, in
 # cmake/targets.sh).
 built_here() { target_builds_in "$host_release"; }

@@ -308,15 +308,31 @@ debian_recipe() {
 	cat "$root.build"
 }
 
+# The analysers, as a maintainer runs them on the release they are
+# held to.
+analysers() {
+	local root=$fresh/analysers
+	scenario_root "$root" &&
+		user_doc "$root" README.md "$readme_install" &&
+		user_doc "$root" HACKING.md 'sudo apt install clang-tidy cppcheck' &&
+		user_doc "$root" HACKING.md 'cmake --preset sanitize' &&
+		user_doc "$root" HACKING.md 'bash .ci/scenarios/analysers.sh' &&
+		left_nothing "$root"
+}
+
 # Testing, the early warning of the next release, takes the README's
 # commands, default, dynamic and the cross builds.  A numbered release
 # takes all the documents' commands, and there every preset where it
 # is not this machine's (the table says nothing yet of testing).
 scenarios=(without_musl with_musl cross_builds)
 also=
+if [[ $release == "$analysers_release" ]]; then
+	scenarios+=(analysers)
+	also+=", the analysers"
+fi
 if $release_numbered; then
 	scenarios+=(debian_recipe)
-	also=", docs/distributions.md's Debian recipe"
+	also+=", docs/distributions.md's Debian recipe"
 	if [[ $release != "$host_release" ]]; then
 		scenarios+=(every_preset)
 		also+=", and every other preset"
