@@ -228,13 +228,42 @@ list_builds() {
 	printf '%s\n' "${builds[@]}" >build-ci/builds
 }
 
-# CI's own presets (.ci/presets.json, and the table's in
-# .ci/presets-targets.json), which no user lists: CI's clone includes them
-# from a CMakeUserPresets.json of its own.  Refuses a user's own.
+# docs/targets.md's commands, for any target: its build's (from
+# build_command, with DEBIAN for its name), and the one that runs its
+# program under qemu-user, which qemu_run_for gives for the target in t.
+build_doc_command() { build_command "$1" | sed 's/^TARGET=[^ ]*/TARGET=DEBIAN/'; }
+qemu_run='qemu-QEMU -L /usr/GNU build-DEBIAN/timestamp'
+qemu_run_for() {
+	local command=${qemu_run//QEMU/${t[qemu]}}
+	command=${command//GNU/${t[gnu]}}
+	echo "${command//DEBIAN/${t[debian]}}"
+}
+
+# ci_build_command NAME: the command that makes the build NAME of CI's
+# table: a user's as build_command gives it (cmake/targets.sh), CI's own
+# by its preset, a target's (ci-DEBIAN-glibc, ci-DEBIAN-glibc-kernel,
+# ci-clang-DEBIAN) with the target in the environment.
+ci_build_command() {
+	local name=$1
+	if [[ $name =~ ^ci-(.+)-glibc-kernel$ ]] && target_row "${BASH_REMATCH[1]}" 2>/dev/null; then
+		echo "TARGET=${t[debian]} cmake --workflow --preset ci-kernel-glibc"
+	elif [[ $name =~ ^ci-(.+)-glibc$ ]] && target_row "${BASH_REMATCH[1]}" 2>/dev/null; then
+		echo "TARGET=${t[debian]} cmake --workflow --preset ci-cross-glibc"
+	elif [[ $name =~ ^ci-clang-(.+)$ ]] && target_row "${BASH_REMATCH[1]}" 2>/dev/null; then
+		echo "TARGET=${t[debian]} TIMESTAMP_CI_GNU=${t[gnu]} TIMESTAMP_CI_PROCESSOR=${t[processor]%%|*} cmake --workflow --preset ci-cross-clang"
+	elif [[ $name == ci-* ]]; then
+		echo "cmake --workflow --preset $name"
+	else
+		build_command "$name"
+	fi
+}
+
+# CI's own presets (.ci/presets.json), which no user lists: CI's clone
+# includes them from a CMakeUserPresets.json of its own.  Refuses a user's own.
 ci_presets='{
   "version": 6,
   "include": [
-    ".ci/presets-targets.json"
+    ".ci/presets.json"
   ]
 }'
 use_ci_presets() {

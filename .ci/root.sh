@@ -100,11 +100,11 @@ release_part() {
 	command="sudo apt install git file dpkg-dev lintian rpm rpmlint ${readme_install#sudo apt install }"
 	echo "ci: part-$from: $command"
 	as_user "$root" . "$command" >"$root.log" 2>&1 || { cat "$root.log"; die "the Debian $from root's install failed"; }
-	presets=$(as_user "$root" timestamp "packaging/make-release.sh --presets --for $host_release") ||
-		die "make-release.sh --presets --for $host_release failed on Debian $from"
+	presets=$(as_user "$root" timestamp "packaging/make-release.sh --list --for $host_release") ||
+		die "make-release.sh --list --for $host_release failed on Debian $from"
 	# shellcheck disable=SC2086 # a preset a word
 	install_needs "$root" "$from" $presets || die "the Debian $from root's install failed"
-	for command in "for preset in \$(packaging/make-release.sh --presets --for $host_release); do cmake --workflow --preset \"\$preset\"; done" \
+	for command in "packaging/make-release.sh --build --for $host_release" \
 		"packaging/make-release.sh --for $host_release"; do
 		in_doc RELEASING.md "$command" || die "RELEASING.md no longer has: $command"
 		# The maintainer's builds as CI's own, as many jobs as the machine

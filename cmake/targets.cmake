@@ -2,8 +2,7 @@
 # Reads cmake/targets.txt, the table of targets, and cmake/kernels.txt,
 # their kernels (their headers say what each column holds).  A target's
 # kernel columns join its row, empty where it has no kernel.  Included by
-# the cross toolchain, by configure and by
-# cmake/write-target-presets.cmake.
+# the cross toolchain and by configure.
 #
 #   timestamp_targets(VAR)             VAR: every row's debian, in order
 #   timestamp_target(DEBIAN PREFIX)    PREFIX_COLUMN for each column of the
@@ -51,8 +50,8 @@ set(timestamp_column_pattern_ci "^(-|((glibc|glibc-kernel|clang)(,|$))+)$")
 
 # The rows of TABLE, each checked against COLUMNS: as many fields as
 # there are columns (with REST, the last takes the rest of the line),
-# each checked column's field as above, and no debian, preset, gnu or
-# kernel preset name twice.  Stops configure, naming the table, the row
+# each checked column's field as above, and no debian or gnu name
+# twice.  Stops configure, naming the table, the row
 # and the column, at the first that is wrong.
 function(timestamp_checked_rows table columns rest var)
   file(STRINGS ${table} lines REGEX "^[^# \t]")
@@ -74,7 +73,7 @@ function(timestamp_checked_rows table columns rest var)
         message(FATAL_ERROR "${table}: the row ${row} has ${column} \"${value}\", "
                             "which does not match ${timestamp_column_pattern_${column}}")
       endif()
-      if(column MATCHES "^(debian|preset|gnu|kernel_preset)$")
+      if(column MATCHES "^(debian|gnu)$")
         if(DEFINED seen_${column}_${value})
           message(FATAL_ERROR "${table}: the rows ${seen_${column}_${value}} and ${row} "
                               "have the same ${column}, ${value}")

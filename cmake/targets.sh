@@ -7,8 +7,13 @@
 #
 #   targets_rows              prints the rows, joined
 #   target_row DEBIAN         sets t[COLUMN] for each column of the row
-#                             (dashes as underscores, "-" as empty); fails
-#                             where the table has no such row
+#                             (dashes as underscores, "-" as empty), and
+#                             the names of its builds: t[preset] (DEBIAN,
+#                             or default for this machine's own) and
+#                             t[kernel_preset] (DEBIAN-kernel, where it
+#                             has a kernel); fails where the table has no
+#                             such row
+#   build_command NAME        the command that makes the build NAME
 #   targets COLUMN [FILTER]   prints COLUMN of every row (that has
 #                             FILTER's column, such as kernel_preset, set;
 #                             or, as musl_dev=12, names release 12 in it)
@@ -28,7 +33,7 @@ kernels_table=$(dirname "${BASH_SOURCE[0]}")/kernels.txt
 # the rest of the line), release lists that are "-" or numbers, an
 # AUDIT_ARCH_ constant, a main symbol, a canary of yes or no, a memory in
 # MiB, a console, image and device tree of their kinds, CI builds from
-# the ci column's words, no debian, preset, gnu or kernel preset name
+# the ci column's words, no debian or gnu name
 # twice, and a kernel only of a target.  Fails, naming the table, the
 # row and the column, at the first that is wrong.  Each row is the
 # target's fields but the last, its kernel's (or "-"), then the last.
@@ -59,7 +64,7 @@ targets_rows() {
 					if (word[j] !~ /^(glibc|glibc-kernel|clang)$/)
 						fail(sprintf("the row %s has the ci word \"%s\", not glibc, glibc-kernel or clang", $1, word[j]))
 			}
-			if (c ~ /^(debian|preset|gnu|kernel-preset)$/) {
+			if (c ~ /^(debian|gnu)$/) {
 				if ((FILENAME, c, v) in seen) fail(sprintf("the rows %s and %s have the same %s, %s", seen[FILENAME, c, v], $1, c, v))
 				seen[FILENAME, c, v] = $1
 			}
@@ -127,6 +132,24 @@ target_read() {
 		[[ ${t[$column]} != - ]] || t[$column]=
 		i=$((i + 1))
 	done
+	t[preset]=${t[debian]} t[kernel_preset]=
+	[[ ${t[debian]} != "$targets_host" ]] || t[preset]=default
+	[[ -z ${t[kernel]} ]] || t[kernel_preset]=${t[debian]}-kernel
+}
+
+# This machine's own architecture, whose build is the default preset's.
+targets_host=$(dpkg --print-architecture 2>/dev/null || true)
+
+# build_command NAME: the command that makes the build NAME, in
+# build-NAME: this machine's by its preset's name (default, dynamic, dev,
+# sanitize), a target's cross build by its debian name, and its build on
+# its own kernel as DEBIAN-kernel.
+build_command() {
+	case $1 in
+	default | dynamic | dev | sanitize) echo "cmake --workflow --preset $1" ;;
+	*-kernel) echo "TARGET=${1%-kernel} cmake --workflow --preset kernel" ;;
+	*) echo "TARGET=$1 cmake --workflow --preset cross" ;;
+	esac
 }
 
 target_row() {

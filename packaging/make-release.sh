@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Makes the release files in release/ from the build folders that the
-# workflow presets made: for every target of cmake/targets.txt that this
+# Makes the release files in release/ from the build folders that
+# --build made: for every target of cmake/targets.txt that this
 # Debian release has the cross compiler of, its Debian package, and,
 # where it links musl, its release archive; the RPM of the dynamic build;
 # the source archive.  Fails, naming it, where a build is missing, has
@@ -25,9 +25,13 @@
 #        packaging/make-release.sh --for CUT    on another Debian release,
 #                                     the files a cut on Debian CUT takes
 #                                     from this one
-#        packaging/make-release.sh --presets [--for CUT]
-#                                     the workflow presets whose builds it
-#                                     takes, a line each
+#        packaging/make-release.sh --list [--for CUT]
+#                                     the builds it takes, a line each
+#                                     (build-NAME)
+#        packaging/make-release.sh --build [--for CUT]
+#                                     makes them, each with its workflow
+#                                     preset (build_command, in
+#                                     cmake/targets.sh)
 #        packaging/make-release.sh --sums     writes release/SHA256SUMS
 #                                             again, of the files there
 #                                             now (after signing the RPM)
@@ -36,14 +40,15 @@ cd "$(dirname "$0")/.."
 # shellcheck source=../cmake/targets.sh
 source cmake/targets.sh
 die() { echo "make-release: $*" >&2; exit 1; }
-usage="usage: packaging/make-release.sh [--take DIR]... | --for CUT | --presets [--for CUT] | --sums"
+usage="usage: packaging/make-release.sh [--take DIR]... | --for CUT | --list [--for CUT] | --build [--for CUT] | --sums"
 release=$(debian_release)
 cached() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
 
-list_presets=false sums=false for_cut='' takes=()
+list_only=false build=false sums=false for_cut='' takes=()
 while (($#)); do
 	case $1 in
-	--presets) list_presets=true ;;
+	--list) list_only=true ;;
+	--build) build=true ;;
 	--sums) sums=true ;;
 	--for)
 		(($# > 1)) || die "$usage"
@@ -64,13 +69,13 @@ if [[ -n $for_cut ]]; then
 fi
 cut=${for_cut:-$release}
 
-# The presets: on the release that cuts, this machine's two and, for each
+# The builds: on the release that cuts, this machine's two and, for each
 # target this release has the cross compiler of and the cut takes from
-# it, its preset and its kernel preset; with --for, those of the targets
+# it, its cross build and its build on its own kernel; with --for, those of the targets
 # the cut on Debian CUT takes from this release.  The others the cut
 # takes from elsewhere, in elsewhere: "DEBIAN RELEASE" a line each.
-presets=()
-[[ -n $for_cut ]] || presets=(default dynamic)
+builds=()
+[[ -n $for_cut ]] || builds=(default dynamic)
 elsewhere=()
 declare -a debians
 targets_into debians debian
@@ -82,10 +87,10 @@ for debian in "${debians[@]}"; do
 		continue
 	fi
 	target_builds_in "$release" || continue
-	[[ ${t[preset]} == default ]] || presets+=("${t[preset]}")
-	[[ -z ${t[kernel_preset]} ]] || presets+=("${t[kernel_preset]}")
+	[[ ${t[preset]} == default ]] || builds+=("${t[preset]}")
+	[[ -z ${t[kernel_preset]} ]] || builds+=("${t[kernel_preset]}")
 done
-[[ -z $for_cut ]] || ((${#presets[@]} > 0)) || die "a cut on Debian $for_cut takes no target from Debian $release"
+[[ -z $for_cut ]] || ((${#builds[@]} > 0)) || die "a cut on Debian $for_cut takes no target from Debian $release"
 # The checksums of every file of release/ but the checksums' own files
 # (SHA256SUMS, and its signature), so that writing them again changes
 # nothing but what changed.
@@ -97,9 +102,17 @@ write_sums() {
 		mv SHA256SUMS.new SHA256SUMS && sha256sum --quiet -c SHA256SUMS) ||
 		die "the checksums of release/ do not check"
 }
-if $list_presets; then
-	((${#takes[@]} == 0)) && ! $sums || die "$usage"
-	printf '%s\n' "${presets[@]}"
+if $list_only || $build; then
+	((${#takes[@]} == 0)) && ! $sums && ! { $list_only && $build; } || die "$usage"
+	if $list_only; then
+		printf '%s\n' "${builds[@]}"
+		exit 0
+	fi
+	for name in "${builds[@]}"; do
+		command=$(build_command "$name")
+		echo "make-release: $command"
+		bash -euo pipefail -c "$command" || die "the build $name failed: $command"
+	done
 	exit 0
 fi
 if $sums; then
@@ -119,20 +132,20 @@ tag=$(git describe --exact-match --tags HEAD 2>/dev/null || true)
 # (cpack's staging folder, the release archive's).
 tested() {
 	local log=$1/Testing/Temporary/LastTest.log changed
-	[[ -f $1/CMakeCache.txt ]] || die "$1 is missing: cmake --workflow --preset ${1#build-}"
+	[[ -f $1/CMakeCache.txt ]] || die "$1 is missing: $(build_command "${1#build-}")"
 	[[ -f $log && ! -s $1/Testing/Temporary/LastTestsFailed.log ]] ||
-		die "$1 has not passed its tests: cmake --workflow --preset ${1#build-}"
+		die "$1 has not passed its tests: $(build_command "${1#build-}")"
 	cmake --build "$1" >/dev/null || die "$1 no longer builds"
 	changed=$(find "$1" \( -path "$1/Testing" -o -path "$1/_CPack_Packages" -o -path "$1/release" \) -prune -o \
 		-type f \( -name '*.o' -o -perm -u+x \) -newer "$log" -print)
 	[[ -z $changed ]] ||
-		die "$1 changed since its tests ran ($(head -1 <<<"$changed")): cmake --workflow --preset ${1#build-}"
+		die "$1 changed since its tests ran ($(sed -n 1p <<<"$changed")): $(build_command "${1#build-}")"
 }
 
-for preset in "${presets[@]}"; do
-	tested "build-$preset"
+for name in "${builds[@]}"; do
+	tested "build-$name"
 done
-version=$(cached "build-${presets[0]}" CMAKE_PROJECT_VERSION)
+version=$(cached "build-${builds[0]}" CMAKE_PROJECT_VERSION)
 source_line="timestamp $version, cut from commit $commit${tag:+ (tag $tag)}"
 files=() lacking=()
 for debian in "${debians[@]}"; do

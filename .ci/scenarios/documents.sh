@@ -1,49 +1,44 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The presets and the documents follow the table of targets: the target
-# presets are the ones cmake/write-target-presets.cmake writes from it;
-# every workflow preset is a build of CI's and, unless CI's own, named
-# in its document; docs/targets.md's tables of targets are the ones the
-# table gives, row for row, and its kernel packages the table's; and no
-# file but the table, the files written from it,
-# the documents and the changelogs names a target.
+# The presets and the documents follow the table of targets: every
+# workflow preset makes a build of CI's and, unless CI's own, is named
+# in its document; docs/targets.md's kernel packages are the table's;
+# and no file but the table, the documents and the changelogs names a
+# target.
 set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
 
-step "the target presets and docs/targets.md's tables of targets are the table's"
-mkdir -p build-ci
-cmake -P cmake/write-target-presets.cmake build-ci/targets.json build-ci/presets-targets.json build-ci/targets.md
-for pair in cmake/presets/targets.json:targets.json .ci/presets-targets.json:presets-targets.json docs/targets.md:targets.md; do
-	diff -u "${pair%%:*}" "build-ci/${pair#*:}" ||
-		die "${pair%%:*} is not what the table gives: cmake -P cmake/write-target-presets.cmake"
-done
-
 step "no preset a user lists is CI's"
 users=$(grep -h '"name": "ci' CMakePresets.json cmake/presets/*.json || true)
 [[ -z $users ]] || die "the users' presets hold CI's:$(printf '\n%s' "$users")"
-
-step "every workflow preset is in CI's table, and the users' are in the documents"
+step "every workflow preset makes a build of CI's table, and the users' are in the documents"
 use_ci_presets
 list_builds
 # (A preset this Debian release cannot build is said, with why.)
 while IFS='|' read -r preset why; do echo "ci: not built here: $(trim "$preset"):$why"; done <build-ci/not-built
+# The workflow preset of each build of the table but the README's
+# commands.
+used=$(cut -d'|' -f1 build-ci/builds build-ci/not-built | tr -d ' ' | while read -r name; do
+	[[ $name == test || $name == test-clang ]] || ci_build_command "$name" | sed 's/.* --preset //'
+done | LC_ALL=C sort -u)
+workflows=$(cmake --list-presets=workflow | sed -n 's/^ *"\(.*\)".*/\1/p')
 # Where each preset not CI's own is named: this machine's in HACKING.md,
 # the targets' in docs/targets.md.
-preset_doc() { case $1 in dev | sanitize | default | dynamic) echo HACKING.md ;; *) echo docs/targets.md ;; esac; }
-listed=$(cut -d'|' -f1 build-ci/builds build-ci/not-built | tr -d ' ')
-for preset in $(cmake --list-presets=workflow | sed -n 's/^ *"\(.*\)".*/\1/p'); do
-	(($(grep -cx -- "$preset" <<<"$listed") > 0)) || die "the workflow preset $preset is not in CI's table"
-	[[ $preset == ci-* ]] || in_doc "$(preset_doc "$preset")" "cmake --workflow --preset $preset" ||
-		die "$(preset_doc "$preset") does not name the workflow preset $preset"
+preset_doc() {
+	case $1 in
+	cross | kernel) echo "docs/targets.md|TARGET=DEBIAN cmake --workflow --preset $1" ;;
+	*) echo "HACKING.md|cmake --workflow --preset $1" ;;
+	esac
+}
+for preset in $workflows; do
+	(($(grep -cx -- "$preset" <<<"$used") > 0)) || die "the workflow preset $preset makes no build of CI's table"
+	IFS='|' read -r doc command <<<"$(preset_doc "$preset")"
+	[[ $preset == ci-* ]] || in_doc "$doc" "$command" || die "$doc does not say: $command"
 done
-# ... and every build of the table but the README's commands a preset.
-workflows=$(cmake --list-presets=workflow | sed -n 's/^ *"\(.*\)".*/\1/p')
-while read -r name; do
-	[[ $name == test || $name == test-clang ]] || (($(grep -cxF -- "$name" <<<"$workflows") > 0)) ||
-		die "CI's table builds $name, which is no workflow preset"
-done <<<"$(cut -d'|' -f1 build-ci/builds | tr -d ' ')"
-
+for preset in $used; do
+	(($(grep -cxF -- "$preset" <<<"$workflows") > 0)) || die "CI's table builds with $preset, which is no workflow preset"
+done
 step "docs/targets.md's kernel packages are the table's"
 targets_into kernel_packages system_package kernel
 mapfile -t kernel_packages < <(printf '%s\n' "${kernel_packages[@]}" | awk '!seen[$0]++')
@@ -51,7 +46,7 @@ dtb=$(targets dtb)
 kernel_install="sudo apt install ${kernel_packages[*]} cpio xxd${dtb:+ device-tree-compiler}"
 in_doc docs/targets.md "$kernel_install" || die "docs/targets.md does not say: $kernel_install"
 
-step "no file but the table, its presets, the documents and the changelogs names a target"
+step "no file but the table, the documents and the changelogs names a target"
 names=()
 targets_into debians debian
 for debian in "${debians[@]}"; do
@@ -61,7 +56,7 @@ for debian in "${debians[@]}"; do
 done
 mapfile -t names < <(printf '%s\n' "${names[@]}" | awk 'NF && !seen[$0]++')
 found=$(git grep -n -w -F "${names[@]/#/-e}" -- . ':!*.md' ':!packaging/changelog' ':!packaging/rpm-changelog' \
-	':!cmake/targets.txt' ':!cmake/kernels.txt' ':!cmake/presets/targets.json' ':!.ci/presets-targets.json' || true)
+	':!cmake/targets.txt' ':!cmake/kernels.txt' || true)
 [[ -z $found ]] || die "these lines name a target, which only the table may:$(printf '\n%s' "$found")"
 
 step "every ctest command in the documents fails where it finds no test"

@@ -144,13 +144,15 @@ cross_builds() {
 	targets_into debians debian
 	for debian in "${debians[@]}"; do
 		target_row "$debian"
-		if [[ -n ${t[qemu]} && $block == *$'\n'"cmake --workflow --preset ${t[preset]}"$'\n'* ]]; then
-			run="qemu-${t[qemu]} -L /usr/${t[gnu]} build-${t[preset]}/timestamp"
+		if [[ -n ${t[qemu]} && $block == *$'\n'"$(build_command "${t[preset]}")"$'\n'* ]]; then
+			run=$(qemu_run_for)
 			break
 		fi
 	done
 	[[ -n $run ]] || { echo "ci: HACKING.md's Cross builds block builds no target that runs under qemu-user"; return 1; }
-	user_doc "$root" docs/targets.md "$run" >"$root.run" 2>&1 &&
+	in_doc docs/targets.md "$qemu_run" || { echo "ci: docs/targets.md no longer has: $qemu_run"; return 1; }
+	echo "ci: $(basename "$root"): docs/targets.md: $run"
+	as_user "$root" "$unpacked" "$run" >"$root.run" 2>&1 &&
 		left_nothing "$root" || { cat "$root.run" 2>/dev/null; return 1; }
 	shows_time "$root.run"
 }
@@ -179,7 +181,7 @@ every_preset() {
 		target_builds_in "$release" || continue
 		for preset in "${t[preset]}" "${t[kernel_preset]}"; do
 			[[ -n $preset && $preset != default ]] || continue
-			[[ $block != *$'\n'"cmake --workflow --preset $preset"$'\n'* ]] || continue
+			[[ $block != *$'\n'"$(build_command "$preset")"$'\n'* ]] || continue
 			if built_here && [[ $(target_links_in "$release") == "$(target_links)" ]]; then
 				if [[ $preset == "${t[kernel_preset]}" ]] && in_releases "${t[kernel_in]}" "$release"; then
 					on_host+=("$preset")
@@ -231,7 +233,11 @@ every_preset() {
 				TIMESTAMP_KERNEL_RELEASE=$release ctest --test-dir "build-$preset" -R '^behaviour-suite-on-kernel$' \
 					--no-tests=error --output-on-failure >"$root.$preset.log" 2>&1 || status=$?
 			else
-				user_doc "$root" docs/targets.md "cmake --workflow --preset $preset" >"$root.$preset.log" 2>&1 || status=$?
+				{
+					in_doc docs/targets.md "$(build_doc_command "$preset")" &&
+						echo "ci: ${root##*/}: docs/targets.md: $(build_command "$preset")" &&
+						as_user "$root" "$unpacked" "$(build_command "$preset")"
+				} >"$root.$preset.log" 2>&1 || status=$?
 			fi
 			echo "$status" >"$root.$preset.status"
 		) &
@@ -363,7 +369,12 @@ ctest_said() {
 	awk -v dir="$1" '
 		/^ci: [^:]+: [^:]+: / {
 			command = $0; sub(/^ci: [^:]+: [^:]+: /, "", command); here = ""
-			if (match(command, /^cmake --workflow --preset [^ ]+$/)) here = "build-" substr(command, 27)
+			target = ""
+			if (match(command, /^TARGET=[^ ]+ /)) { target = substr(command, 8, RLENGTH - 8); command = substr(command, RLENGTH + 1) }
+			if (match(command, /^cmake --workflow --preset [^ ]+$/)) {
+				preset = substr(command, 27)
+				here = "build-" (preset == "cross" ? target : preset == "kernel" ? target "-kernel" : preset)
+			}
 			else if (index(command, "ctest --test-dir build ")) here = "build"
 			next
 		}

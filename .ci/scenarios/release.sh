@@ -24,11 +24,12 @@ done
 export PART
 
 step "RELEASING.md's release commands"
-in_doc RELEASING.md 'for preset in $(packaging/make-release.sh --presets); do cmake --workflow --preset "$preset"; done' ||
-	die "RELEASING.md no longer builds the presets make-release.sh lists"
-# CI's table built every one of them.
-for preset in $(packaging/make-release.sh --presets); do
-	(($(grep -c "^$preset *|" build-ci/builds) > 0)) || die "CI built no $preset, which the release takes"
+in_doc RELEASING.md 'packaging/make-release.sh --build' ||
+	die "RELEASING.md no longer makes the builds make-release.sh lists"
+# CI's table built every one of them, with the command --build runs.
+for name in $(packaging/make-release.sh --list); do
+	(($(grep -c "^$name *|" build-ci/builds) > 0)) || die "CI built no $name, which the release takes"
+	[[ $(ci_build_command "$name") == "$(build_command "$name")" ]] || die "CI builds $name otherwise than make-release.sh --build"
 done
 doc RELEASING.md 'packaging/make-release.sh --take "$PART"'
 commit=$(git rev-parse HEAD)
@@ -50,7 +51,7 @@ if packaging/make-release.sh --take "$PART" >build-ci/release-changed.log 2>&1; 
 fi
 rm -f not-committed
 said build-ci/release-changed.log "changes not committed" || die "make-release.sh said: $(cat build-ci/release-changed.log)"
-kernel=$(packaging/make-release.sh --presets | grep -- '-kernel$' | sed -n 1p)
+kernel=$(packaging/make-release.sh --list | grep -- '-kernel$' | sed -n 1p)
 failed_log=build-$kernel/Testing/Temporary/LastTestsFailed.log
 echo "1:planted" >"$failed_log"
 if packaging/make-release.sh --take "$PART" >build-ci/release-kernel.log 2>&1; then

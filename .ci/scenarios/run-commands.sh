@@ -14,9 +14,13 @@ for debian in "${debians[@]}"; do
 	target_row "$debian"
 	built_here || continue
 	if [[ -n ${t[qemu]} ]]; then
-		doc docs/targets.md "qemu-${t[qemu]} -L /usr/${t[gnu]} build-${t[preset]}/timestamp"
+		# docs/targets.md's command, with the row's names in it.
+		in_doc docs/targets.md "$qemu_run" || die "docs/targets.md no longer has: $qemu_run"
+		command=$(qemu_run_for)
+		echo "ci: docs/targets.md: $command"
+		bash -euo pipefail -c "$command" || die "docs/targets.md's command failed: $command"
 	elif [[ ${t[preset]} != default ]]; then
-		# The host runs it as it is, as docs/targets.md's table says.
+		# The host runs it as it is, as the table's qemu column says.
 		line=$("build-${t[preset]}/timestamp") && [[ $line =~ $time_line ]] ||
 			die "build-${t[preset]}/timestamp printed: $line"
 		echo "ci: build-${t[preset]}/timestamp: $line"

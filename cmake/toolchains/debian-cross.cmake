@@ -2,20 +2,31 @@
 # Cross build with Debian's cross compiler for a target of the table,
 # cmake/targets.txt, named by its Debian architecture:
 #   cmake -B BUILD --toolchain cmake/toolchains/debian-cross.cmake -DTIMESTAMP_TARGET=DEBIAN
-# (each target's preset does the same).  The compiler is the row's
-# g++-GNU and the target's libraries are in /usr/GNU; configure finds
-# the qemu-user program that runs what it builds (cmake/this-target.cmake).
+# (TARGET=DEBIAN cmake --workflow --preset cross does the same).  The
+# compiler is the row's g++-GNU and the target's libraries are in
+# /usr/GNU; configure finds the qemu-user program that runs what it
+# builds (cmake/this-target.cmake).  This machine's own architecture
+# builds as without this file.
 include(${CMAKE_CURRENT_LIST_DIR}/../targets.cmake)
 # The projects CMake makes to try a compile read this file too.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TIMESTAMP_TARGET)
 timestamp_targets(targets)
 list(JOIN targets ", " targets)
 if(NOT TIMESTAMP_TARGET)
-  message(FATAL_ERROR "Name the target: -DTIMESTAMP_TARGET=DEBIAN, one of ${targets} (cmake/targets.txt).")
+  message(FATAL_ERROR "Name the target: TARGET=DEBIAN for the presets, -DTIMESTAMP_TARGET=DEBIAN "
+                      "otherwise, one of ${targets} (cmake/targets.txt).")
 endif()
 timestamp_target("${TIMESTAMP_TARGET}" target)
 if(NOT target_FOUND)
   message(FATAL_ERROR "TIMESTAMP_TARGET is '${TIMESTAMP_TARGET}': cmake/targets.txt has ${targets}.")
+endif()
+find_program(timestamp_dpkg dpkg NO_CACHE)
+if(timestamp_dpkg)
+  execute_process(COMMAND ${timestamp_dpkg} --print-architecture OUTPUT_VARIABLE host
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(host STREQUAL TIMESTAMP_TARGET)
+    return()
+  endif()
 endif()
 set(CMAKE_SYSTEM_NAME Linux)
 string(REGEX MATCH "^[^|]+" CMAKE_SYSTEM_PROCESSOR "${target_processor}")
