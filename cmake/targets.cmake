@@ -1,171 +1,59 @@
 # SPDX-License-Identifier: MIT
-# Reads cmake/targets.txt, the table of targets, and cmake/kernels.txt,
-# their kernels (their headers say what each column holds).  A target's
-# kernel columns join its row, empty where it has no kernel.  Included by
-# the cross toolchain and by configure.
+# The table of targets (cmake/targets.txt) and their kernels
+# (cmake/kernels.txt), as cmake/targets.sh reads and checks them: the one
+# reader, for the shell and for CMake.  Included by the cross toolchain
+# and by configure.
 #
 #   timestamp_targets(VAR)             VAR: every row's debian, in order
 #   timestamp_target(DEBIAN PREFIX)    PREFIX_COLUMN for each column of the
 #                                      row (dashes as underscores, "-" as
 #                                      empty); PREFIX_FOUND says whether
 #                                      there is such a row
+# A wrong row stops configure with the reader's words, which name the
+# table, the row and the column.
 include_guard(GLOBAL)
-set(TIMESTAMP_TARGETS_TABLE ${CMAKE_CURRENT_LIST_DIR}/targets.txt)
-set(TIMESTAMP_KERNELS_TABLE ${CMAKE_CURRENT_LIST_DIR}/kernels.txt)
+set(TIMESTAMP_TARGETS_READER ${CMAKE_CURRENT_LIST_DIR}/targets.sh)
+find_program(TIMESTAMP_BASH bash)
+mark_as_advanced(TIMESTAMP_BASH)
+if(NOT TIMESTAMP_BASH)
+  message(FATAL_ERROR "bash is not found, which reads the table of targets (${TIMESTAMP_TARGETS_READER})")
+endif()
 
-# The columns of TABLE, from its header line, the one list of them.
-function(timestamp_table_columns table var)
-  file(STRINGS ${table} header REGEX "^# debian[ \t]")
-  if(NOT header)
-    message(FATAL_ERROR "${table} has no header line (# debian ...)")
-  endif()
-  string(REGEX REPLACE "^# " "" header "${header}")
-  string(REGEX REPLACE "[ \t]+" ";" columns "${header}")
-  string(REPLACE "-" "_" columns "${columns}")
-  set(${var} "${columns}" PARENT_SCOPE)
-endfunction()
-timestamp_table_columns(${TIMESTAMP_TARGETS_TABLE} timestamp_own_columns)
-timestamp_table_columns(${TIMESTAMP_KERNELS_TABLE} timestamp_kernel_columns)
-# A joined row: the target's columns but the last, its kernel's, the last.
-set(timestamp_target_columns ${timestamp_own_columns})
-list(POP_BACK timestamp_target_columns timestamp_last_column)
-set(timestamp_kernel_own_columns ${timestamp_kernel_columns})
-list(POP_FRONT timestamp_kernel_own_columns)
-list(APPEND timestamp_target_columns ${timestamp_kernel_own_columns} ${timestamp_last_column})
-
-# What a field of each checked column may hold (cmake/targets.sh checks
-# the same).
-set(timestamp_release_list "^(-|[0-9]+(,[0-9]+)*)$")
-foreach(column IN ITEMS compiler musl_dev rcrt1 kernel_in)
-  set(timestamp_column_pattern_${column} "${timestamp_release_list}")
-endforeach()
-set(timestamp_column_pattern_audit "^AUDIT_ARCH_[A-Z0-9_]+$")
-set(timestamp_column_pattern_main "^[.]?main$")
-set(timestamp_column_pattern_canary "^(yes|no)$")
-set(timestamp_column_pattern_memory "^[0-9]+$")
-set(timestamp_column_pattern_console "^(tty[A-Za-z]+[0-9]+|hvc[0-9]+)$")
-set(timestamp_column_pattern_image "^vmlinu[xz]$")
-set(timestamp_column_pattern_dtb "^(-|[^ ]+[.]dtb)$")
-set(timestamp_column_pattern_ci "^(-|((glibc|glibc-kernel|clang)(,|$))+)$")
-
-# The rows of TABLE, each checked against COLUMNS: as many fields as
-# there are columns (with REST, the last takes the rest of the line),
-# each checked column's field as above, and no debian or gnu name
-# twice.  Stops configure, naming the table, the row
-# and the column, at the first that is wrong.
-function(timestamp_checked_rows table columns rest var)
-  file(STRINGS ${table} lines REGEX "^[^# \t]")
-  list(LENGTH columns count)
-  foreach(line IN LISTS lines)
-    # (A field may hold ";", a list's separator: kept apart.)
-    string(REPLACE ";" "<semicolon>" fields "${line}")
-    string(REGEX REPLACE "[ \t]+" ";" fields "${fields}")
-    list(LENGTH fields found)
-    list(GET fields 0 row)
-    if(found LESS count OR (NOT rest AND NOT found EQUAL count))
-      message(FATAL_ERROR "${table}: the row ${row} has ${found} fields, not ${count}")
+# The reader's lines for ARGN, in VAR, a list item each (a ";" in a
+# value kept as <semicolon>); FOUND_VAR is FALSE where it failed with
+# "has no row for", and any other failure stops configure.
+function(timestamp_read_targets var found_var)
+  execute_process(COMMAND ${TIMESTAMP_BASH} ${TIMESTAMP_TARGETS_READER} ${ARGN}
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE failed)
+  set(${found_var} TRUE PARENT_SCOPE)
+  if(failed)
+    if(err MATCHES "has no row for")
+      set(${found_var} FALSE PARENT_SCOPE)
+      return()
     endif()
-    set(i 0)
-    foreach(column IN LISTS columns)
-      list(GET fields ${i} value)
-      string(REPLACE "<semicolon>" ";" value "${value}")
-      if(DEFINED timestamp_column_pattern_${column} AND NOT value MATCHES "${timestamp_column_pattern_${column}}")
-        message(FATAL_ERROR "${table}: the row ${row} has ${column} \"${value}\", "
-                            "which does not match ${timestamp_column_pattern_${column}}")
-      endif()
-      if(column MATCHES "^(debian|gnu)$")
-        if(DEFINED seen_${column}_${value})
-          message(FATAL_ERROR "${table}: the rows ${seen_${column}_${value}} and ${row} "
-                              "have the same ${column}, ${value}")
-        endif()
-        set(seen_${column}_${value} ${row})
-      endif()
-      math(EXPR i "${i} + 1")
-    endforeach()
-  endforeach()
-  set(${var} "${lines}" PARENT_SCOPE)
-endfunction()
-
-# The joined rows: each target's fields but the last, its kernel's (or
-# "-" for each), then the last.  A kernel of no target stops configure.
-function(timestamp_target_rows var)
-  timestamp_checked_rows(${TIMESTAMP_KERNELS_TABLE} "${timestamp_kernel_columns}" FALSE kernel_lines)
-  timestamp_checked_rows(${TIMESTAMP_TARGETS_TABLE} "${timestamp_own_columns}" TRUE target_lines)
-  list(LENGTH timestamp_kernel_own_columns count)
-  string(REPEAT " -" ${count} no_kernel)
-  set(kernels "")
-  foreach(line IN LISTS kernel_lines)
-    string(REGEX MATCH "^([^ \t]+)[ \t]+(.*)$" matched "${line}")
-    set(kernel_${CMAKE_MATCH_1} " ${CMAKE_MATCH_2}")
-    list(APPEND kernels ${CMAKE_MATCH_1})
-  endforeach()
-  list(LENGTH timestamp_own_columns own)
-  math(EXPR before "${own} - 1")
-  set(lines "")
-  foreach(line IN LISTS target_lines)
-    string(REPLACE ";" "<semicolon>" line "${line}")
-    string(REGEX MATCH "^[^ \t]+" debian "${line}")
-    # The fields before the last column, and the rest.
-    set(head "")
-    set(tail "${line}")
-    foreach(i RANGE 1 ${before})
-      string(REGEX MATCH "^([^ \t]+)[ \t]+(.*)$" matched "${tail}")
-      string(APPEND head " ${CMAKE_MATCH_1}")
-      set(tail "${CMAKE_MATCH_2}")
-    endforeach()
-    string(SUBSTRING "${head}" 1 -1 head)
-    if(DEFINED kernel_${debian})
-      set(joined "${head}${kernel_${debian}} ${tail}")
-      list(REMOVE_ITEM kernels ${debian})
-    else()
-      set(joined "${head}${no_kernel} ${tail}")
-    endif()
-    string(REPLACE "<semicolon>" ";" joined "${joined}")
-    string(REPLACE ";" "\\;" joined "${joined}")
-    list(APPEND lines "${joined}")
-  endforeach()
-  if(kernels)
-    list(GET kernels 0 stray)
-    message(FATAL_ERROR "${TIMESTAMP_KERNELS_TABLE}: the row ${stray} is of no target")
+    list(JOIN ARGN " " arguments)
+    message(FATAL_ERROR "${TIMESTAMP_TARGETS_READER} ${arguments}: ${err}")
   endif()
-  set(${var} "${lines}" PARENT_SCOPE)
+  string(REPLACE ";" "<semicolon>" out "${out}")
+  string(REGEX REPLACE "\n$" "" out "${out}")
+  string(REPLACE "\n" ";" out "${out}")
+  set(${var} "${out}" PARENT_SCOPE)
 endfunction()
 
 function(timestamp_targets var)
-  timestamp_target_rows(lines)
-  set(names "")
-  foreach(line IN LISTS lines)
-    string(REGEX MATCH "^[^ \t]+" name "${line}")
-    list(APPEND names ${name})
-  endforeach()
+  timestamp_read_targets(names found debian)
   set(${var} "${names}" PARENT_SCOPE)
 endfunction()
 
 function(timestamp_target debian prefix)
-  timestamp_target_rows(lines)
-  set(${prefix}_FOUND FALSE PARENT_SCOPE)
+  timestamp_read_targets(lines found --row "${debian}")
+  set(${prefix}_FOUND ${found} PARENT_SCOPE)
   foreach(line IN LISTS lines)
-    if(NOT line MATCHES "^${debian}[ \t]")
-      continue()
-    endif()
-    # Column by column: the last takes the rest of the line.
-    set(rest "${line}")
-    list(GET timestamp_target_columns -1 last)
-    foreach(column IN LISTS timestamp_target_columns)
-      if(column STREQUAL last)
-        set(value "${rest}")
-      elseif(rest MATCHES "^([^ \t]+)[ \t]+(.+)$")
-        set(value "${CMAKE_MATCH_1}")
-        set(rest "${CMAKE_MATCH_2}")
-      else()
-        message(FATAL_ERROR "${TIMESTAMP_TARGETS_TABLE}: the row of ${debian} ends before its ${column}")
-      endif()
-      if(value STREQUAL "-")
-        set(value "")
-      endif()
-      set(${prefix}_${column} "${value}" PARENT_SCOPE)
-    endforeach()
-    set(${prefix}_FOUND TRUE PARENT_SCOPE)
-    return()
+    string(FIND "${line}" "=" at)
+    string(SUBSTRING "${line}" 0 ${at} column)
+    math(EXPR at "${at} + 1")
+    string(SUBSTRING "${line}" ${at} -1 value)
+    string(REPLACE "<semicolon>" ";" value "${value}")
+    set(${prefix}_${column} "${value}" PARENT_SCOPE)
   endforeach()
 endfunction()

@@ -24,7 +24,9 @@
 # reading from <(targets ...) would take for a table of no targets: loop
 # over targets_into's array instead.
 #
-# As a command: cmake/targets.sh COLUMN [FILTER] runs targets.
+# As a command: cmake/targets.sh COLUMN [FILTER] runs targets, and
+# cmake/targets.sh --row DEBIAN prints the row, a COLUMN=VALUE line each
+# (cmake/targets.cmake reads it so).
 targets_table=$(dirname "${BASH_SOURCE[0]}")/targets.txt
 kernels_table=$(dirname "${BASH_SOURCE[0]}")/kernels.txt
 
@@ -267,6 +269,11 @@ targets_into() {
 
 if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
 	set -euo pipefail
-	(($# >= 1 && $# <= 2)) || { echo "usage: cmake/targets.sh COLUMN [FILTER]" >&2; exit 2; }
-	targets "$@"
+	(($# >= 1 && $# <= 2)) || { echo "usage: cmake/targets.sh COLUMN [FILTER] | --row DEBIAN" >&2; exit 2; }
+	if [[ $1 == --row ]]; then
+		target_row "${2:?usage: cmake/targets.sh --row DEBIAN}"
+		for column in "${targets_columns[@]}"; do echo "$column=${t[$column]}"; done
+	else
+		targets "$@"
+	fi
 fi
