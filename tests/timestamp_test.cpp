@@ -5,7 +5,8 @@
 // program as a separate process (harness.h) and checks the exact bytes
 // it writes to stdout and stderr and its exit status.
 //
-// TIMESTAMP_BIN is the program as built for users, reading the real
+// TIMESTAMP_BIN is the program as built for users (or the one installed
+// that TIMESTAMP_INSTALLED_PROGRAM names), reading the real
 // clock.  FAKECLOCK_BIN is the same source linked with a test double of
 // timespec_get (fake_timespec_get.cpp) that reads the outcome from the
 // environment; NOMALLOC_BIN adds an allocator that always fails.

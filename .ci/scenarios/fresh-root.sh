@@ -312,6 +312,26 @@ debian_recipe() {
 		user_doc "$root" docs/distributions.md 'dpkg-buildpackage -us -uc' >"$root.build" 2>&1 &&
 		left_nothing "$root" || { cat "$root.build" 2>/dev/null; return 1; }
 	cat "$root.build"
+	# Its autopkgtest on the root, and its test on a wrong program put in
+	# the program's place, where it must fail.
+	{
+		user_doc "$root" docs/distributions.md 'sudo apt install autopkgtest' &&
+			user_doc "$root" docs/distributions.md 'sudo autopkgtest ../timestamp_*.changes -- null'
+	} >"$root.autopkgtest" 2>&1 || { cat "$root.autopkgtest"; return 1; }
+	cat "$root.autopkgtest"
+	said "$root.autopkgtest" "installed-program PASS" || { echo "ci: the autopkgtest did not pass installed-program"; return 1; }
+	local test_command
+	test_command=$(sed -n 's/^Test-Command: //p' packaging/debian/tests/control)
+	[[ -n $test_command ]] || { echo "ci: packaging/debian/tests/control has no Test-Command"; return 1; }
+	printf '#!/bin/sh\necho 0.0\n' >"$root/usr/bin/timestamp"
+	if as_user "$root" "$unpacked" "export AUTOPKGTEST_TMP=\$(mktemp -d ~/wrong.XXXXXX); $test_command" >"$root.wrong" 2>&1; then
+		cat "$root.wrong"
+		echo "ci: the autopkgtest's test passed a wrong program in /usr/bin/timestamp"
+		return 1
+	fi
+	(($(grep -cE 'RealClock\.PrintsTheCurrentTimeBetweenTwoReadingsOfTheSystemClock \.+ *\*\*\*Failed' "$root.wrong") > 0)) ||
+		{ cat "$root.wrong"; echo "ci: the autopkgtest's test failed, but not for the wrong program"; return 1; }
+	echo "ci: $(basename "$root"): the autopkgtest's test fails where a wrong program is /usr/bin/timestamp"
 }
 
 # The analysers, as a maintainer runs them on the release they are
