@@ -22,23 +22,3 @@ if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_TIMESTAMP_STATIC AND NOT CPACK_TIMES
                       "-DTIMESTAMP_LIBC_COPYRIGHT=FILE.")
 endif()
 
-# The source archive: exactly the tracked files.  Everything else in the
-# checkout (build folders wherever they are, editor files) is left out.
-if(CPACK_INSTALLED_DIRECTORIES)
-  execute_process(COMMAND git -C "${CPACK_TIMESTAMP_SOURCE_DIR}" ls-files --others --directory
-    OUTPUT_VARIABLE untracked ERROR_QUIET RESULT_VARIABLE failed)
-  if(failed)
-    # Not a checkout: all of it but the build folder.
-    set(untracked "${CPACK_TIMESTAMP_BINARY_DIR}/")
-    file(RELATIVE_PATH untracked "${CPACK_TIMESTAMP_SOURCE_DIR}" "${untracked}")
-  endif()
-  string(REGEX REPLACE "([][+.*()^$?|\\\\{}])" "\\\\\\1" root "${CPACK_TIMESTAMP_SOURCE_DIR}")
-  string(REPLACE "\n" ";" untracked "${untracked}")
-  foreach(path IN LISTS untracked)
-    if(path)
-      string(REGEX REPLACE "([][+.*()^$?|\\\\{}])" "\\\\\\1" path "${path}")
-      list(APPEND CPACK_IGNORE_FILES "^${root}/${path}")
-    endif()
-  endforeach()
-  list(APPEND CPACK_IGNORE_FILES "^${root}/\\.git(/|$)")
-endif()

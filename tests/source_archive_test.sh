@@ -4,9 +4,9 @@
 # that it holds exactly the files git tracks: no build folder, wherever it
 # is, and nothing else that lies in the checkout.
 #
-# usage: source_archive_test.sh BUILD_DIR WORK_DIR SOURCE_DIR VERSION
+# usage: source_archive_test.sh WORK_DIR SOURCE_DIR VERSION
 set -euo pipefail
-build=$1 work=$2 source=$3 version=$4
+work=$1 source=$2 version=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 if ! command -v git >/dev/null; then
@@ -19,7 +19,7 @@ if ! git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 fi
 rm -rf "$work"
 mkdir -p "$work"
-cpack --config "$build/CPackSourceConfig.cmake" -B "$work" >/dev/null
+cmake -DSOURCE_DIR="$source" -DBINARY_DIR="$work" -DNAME="timestamp-$version" -P "$source/packaging/source.cmake" >/dev/null
 archive=$work/timestamp-$version.tar.gz
 [[ -f $archive ]] || fail "no $archive; made: $(ls "$work")"
 

@@ -127,3 +127,29 @@ for file in release/*; do
 		die "${file##*/}, a release file, was not made again and compared"
 done
 echo "ci: ${#compared[@]} release files made again by a stranger's build, the same bit for bit; made twice, the same: ${twice_compared[*]}"
+
+# The source archive again, as another user (nobody) makes it, in a
+# clone of that user's on another file system (a tmpfs), under umask 027.
+# (The clone is of a bundle: git refuses to read a repository of
+# another user's.)
+step "the source archive, made by another user on another file system"
+source_archive=$(cd release && ls timestamp-[0-9]*.tar.gz)
+[[ -n $source_archive ]] || die "release/ holds no source archive"
+other=$PWD/build-ci/reproducible/other-user
+mkdir -p "$other"
+unshare -m bash -euo pipefail -c '
+	mount -t tmpfs -o mode=0755 tmpfs "$1"
+	git bundle create -q "$1/source.bundle" HEAD
+	chmod 644 "$1/source.bundle"
+	chown nobody: "$1"
+	setpriv --reuid=nobody --regid=nogroup --clear-groups env -u SOURCE_DATE_EPOCH HOME="$1" bash -euo pipefail -c "
+		umask 027
+		git clone -q \"\$1/source.bundle\" \"\$1/source\" 2>/dev/null
+		cd \"\$1/source\"
+		cmake -B ../build -DTIMESTAMP_TESTS=OFF >/dev/null
+		cmake --build ../build --target package_source >/dev/null" bash "$1"
+	cp "$1/build/$2" "$1.$2"
+' bash "$other" "$source_archive" || die "the source archive could not be made as nobody on a tmpfs"
+cmp "release/$source_archive" "$other.$source_archive" ||
+	die "the source archive nobody made on a tmpfs is another than the release's"
+echo "ci: $source_archive, made by nobody on a tmpfs under umask 027, is the release's bit for bit"
