@@ -16,9 +16,9 @@
 #
 # It cuts the commit checked out, and refuses a tree with changes not
 # committed: the release is what a clone of its tag gives.  It names the
-# commit, and its tag where it has one, in what it prints and in
-# release/SOURCE, and writes the checksums of every file to
-# release/SHA256SUMS.
+# commit in release/SOURCE, which every clone of the commit writes the
+# same, tag or none, and the tag in what it prints; and writes the
+# checksums of every file to release/SHA256SUMS.
 #
 # usage: packaging/make-release.sh [--take DIR]...   (in the source folder)
 #          DIR: the release/ that --for made on another release
@@ -146,7 +146,7 @@ for name in "${builds[@]}"; do
 	tested "build-$name"
 done
 version=$(cached "build-${builds[0]}" CMAKE_PROJECT_VERSION)
-source_line="timestamp $version, cut from commit $commit${tag:+ (tag $tag)}"
+source_line="timestamp $version, cut from commit $commit"
 files=() lacking=()
 for debian in "${debians[@]}"; do
 	target_row "$debian"
@@ -218,4 +218,5 @@ done
 write_sums
 ls -1 release
 sed 's/^/make-release: /' release/SOURCE
+echo "make-release: ${tag:+the tag $tag}${tag:-no tag names the commit}"
 ((${#lacking[@]} == 0)) || printf 'make-release: %s\n' "${lacking[@]}"
