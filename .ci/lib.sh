@@ -275,6 +275,20 @@ use_ci_presets() {
 	fi
 }
 
+# rpm_same A B: whether two RPMs are one but for their signatures, as
+# RELEASING.md compares a stranger's unsigned rebuild with the signed
+# one: both check, and name the same header and payload.
+rpm_same() {
+	local file db
+	db=$(mktemp -d)
+	for file in "$1" "$2"; do
+		[[ $(rpm --dbpath "$db" -K --nosignature "$file" 2>&1) == *": digests OK" ]] || { rm -rf "$db"; return 1; }
+	done
+	rm -rf "$db"
+	[[ $(rpm -qp --queryformat '%{SHA256HEADER} %{PAYLOADDIGEST}\n' "$1" 2>/dev/null) == \
+		"$(rpm -qp --queryformat '%{SHA256HEADER} %{PAYLOADDIGEST}\n' "$2" 2>/dev/null)" ]]
+}
+
 # needs FILE...: fails where a file the scenario reads is missing or
 # empty, as it is before .ci/run has made the builds.
 needs() {

@@ -127,3 +127,51 @@ cmp "build-ci/from-source/timestamp-$version/build/$deb" "release/$deb" ||
 	die "the source archive's build gives another $deb than the release's"
 echo "ci: the source archive's $deb is the release's, byte for byte"
 
+
+# RELEASING.md's signing steps as they stand, with a key made for this
+# run alone, then what a user runs with its public key alone.
+step "RELEASING.md's signing steps, with a test key of this run"
+GNUPGHOME=$(mktemp -d)
+export GNUPGHOME
+gpg --batch --quiet --passphrase '' --quick-gen-key \
+	"timestamp CI test key, of one run, never published <ci-test-key@example.invalid>" ed25519 sign 1d 2>/dev/null ||
+	die "gpg could not make a test key"
+KEY=$(gpg --list-keys --with-colons | awk -F: '$1 == "fpr" && !found++ { print $10 }')
+VERSION=$version
+# The tagger, where this clone's git names none.
+GIT_COMMITTER_NAME=${GIT_COMMITTER_NAME:-CI} GIT_COMMITTER_EMAIL=${GIT_COMMITTER_EMAIL:-ci-test-key@example.invalid}
+export KEY VERSION GIT_COMMITTER_NAME GIT_COMMITTER_EMAIL
+doc RELEASING.md 'git tag -a -s -u "$KEY" -m "timestamp $VERSION" "v$VERSION"'
+git tag -v "v$version" >build-ci/tag-verify.log 2>&1 || { cat build-ci/tag-verify.log; die "the signed tag does not verify"; }
+git tag -d "v$version" >/dev/null
+unsigned=$(cd release && ls timestamp-*.rpm)
+cp "release/$unsigned" build-ci/unsigned.rpm
+doc RELEASING.md 'rpm --define "__gpg /usr/bin/gpg" --define "_gpg_name $KEY" --addsign release/timestamp-*.rpm'
+doc RELEASING.md 'packaging/make-release.sh --sums'
+doc RELEASING.md 'gpg --local-user "$KEY" --armor --detach-sign release/SHA256SUMS'
+doc RELEASING.md 'gpg --armor --export "$KEY" >KEY.asc'
+mv KEY.asc build-ci/KEY.asc
+user=$(mktemp -d)
+(
+	export GNUPGHOME=$user/gnupg
+	mkdir -m 700 "$GNUPGHOME" "$user/rpmdb" "$user/rpmdb-none"
+	gpg --batch --quiet --import build-ci/KEY.asc
+	cd release
+	doc ../README.md 'gpg --verify SHA256SUMS.asc SHA256SUMS'
+	doc ../README.md 'sha256sum -c --ignore-missing SHA256SUMS'
+	rpm --dbpath "$user/rpmdb" --import ../build-ci/KEY.asc
+	said=$(rpm --dbpath "$user/rpmdb" -K "$unsigned") && [[ $said == *"digests signatures OK" ]] ||
+		die "rpm -K with the public key says: $said"
+	echo "ci: rpm -K: $said"
+	# Without the key the signature must not pass, nor a changed list.
+	! said=$(rpm --dbpath "$user/rpmdb-none" -K "$unsigned" 2>&1) || die "rpm -K passed the RPM without its key: $said"
+	sed 's/^./0/' SHA256SUMS >"$user/SHA256SUMS"
+	! gpg --verify SHA256SUMS.asc "$user/SHA256SUMS" 2>/dev/null || die "gpg passed a changed SHA256SUMS"
+	gpgconf --kill gpg-agent
+) || die "what a user checks of the signed release failed"
+rpm_same build-ci/unsigned.rpm "release/$unsigned" || die "the signed RPM is not the unsigned one but for its signature"
+printf x | dd of=build-ci/unsigned.rpm bs=1 seek=5000 conv=notrunc status=none
+! rpm_same build-ci/unsigned.rpm "release/$unsigned" || die "an RPM with a changed byte passed for the signed one"
+echo "ci: the signed tag, SHA256SUMS.asc and the signed RPM check; the RPM is the unsigned one but for its signature"
+gpgconf --kill gpg-agent
+rm -rf "$GNUPGHOME" "$user"

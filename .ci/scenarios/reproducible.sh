@@ -113,17 +113,22 @@ for flavour in "${flavours[@]}"; do
 			continue
 		fi
 		[[ -f release/${file##*/} ]] || die "the $name build made ${file##*/}, which the release does not hold"
-		cmp "release/${file##*/}" "$file" || die "the $name build gave another ${file##*/} than the release's"
+		if [[ $file == *.rpm ]]; then
+			# The release's is signed.
+			rpm_same "release/${file##*/}" "$file" || die "the $name build gave another ${file##*/} than the release's, but for its signature"
+		else
+			cmp "release/${file##*/}" "$file" || die "the $name build gave another ${file##*/} than the release's"
+		fi
 		compared+=("${file##*/}")
 	done
 	# The one built under umask 077 has the modes lintian wants.
 	report=$(lintian --fail-on error,warning "$made"/timestamp_*.deb 2>&1) ||
 		die "lintian on the $name package built under umask 077: $report"
 done
-# Every file the release holds but SHA256SUMS and SOURCE, which name the
-# others and the commit, was made again, and compared.
+# Every file the release holds but SHA256SUMS, its signature and SOURCE,
+# which name the others and the commit, was made again, and compared.
 for file in release/*; do
-	[[ ${file##*/} == SHA256SUMS || ${file##*/} == SOURCE || " ${compared[*]} " == *" ${file##*/} "* ]] ||
+	[[ ${file##*/} == SHA256SUMS* || ${file##*/} == SOURCE || " ${compared[*]} " == *" ${file##*/} "* ]] ||
 		die "${file##*/}, a release file, was not made again and compared"
 done
 echo "ci: ${#compared[@]} release files made again by a stranger's build, the same bit for bit; made twice, the same: ${twice_compared[*]}"
