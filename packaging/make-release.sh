@@ -5,7 +5,8 @@
 # Debian release has the cross compiler of, its Debian package, and,
 # where it links musl, its release archive; the RPM of the dynamic build;
 # the source archive.  Fails, naming it, where a build is missing, has
-# not passed its tests (or changed since they ran), or links glibc where
+# not passed its tests (or changed since they ran, or skipped one that
+# checks a release file), or links glibc where
 # this Debian release ships musl for its target; says which targets have
 # no package or no archive, and why.
 #
@@ -135,6 +136,18 @@ tested() {
 	[[ -f $1/CMakeCache.txt ]] || die "$1 is missing: $(build_command "${1#build-}")"
 	[[ -f $log && ! -s $1/Testing/Temporary/LastTestsFailed.log ]] ||
 		die "$1 has not passed its tests: $(build_command "${1#build-}")"
+	# A packaging test that did not run, or skipped, leaves a release
+	# file unchecked.
+	local wanted=(install-and-package man-page-lint) test skipped
+	[[ $(cached "$1" TIMESTAMP_LIBC_NAME) != musl ]] || wanted+=(release-archive)
+	for test in "${wanted[@]}"; do
+		(($(grep -cx "[0-9]*/[0-9]* Testing: $test" "$log") > 0)) ||
+			die "$1 did not run $test, which checks what the release takes: configure it with -DTIMESTAMP_PACKAGING_TESTS=ON"
+	done
+	skipped=$(awk '/^[0-9]+\/[0-9]+ Testing: / { name = substr($0, index($0, ": ") + 2) }
+		/^SKIPPED: / && name ~ /^(install-and-package|man-page-lint|release-archive|source-archive)$/ { print name ": " substr($0, 10) }' "$log" |
+		LC_ALL=C sort -u)
+	[[ -z $skipped ]] || die "$1 skipped what checks a release file, so no release is cut:$(printf '\n  %s' "$skipped")"
 	cmake --build "$1" >/dev/null || die "$1 no longer builds"
 	changed=$(find "$1" \( -path "$1/Testing" -o -path "$1/_CPack_Packages" -o -path "$1/release" \) -prune -o \
 		-type f \( -name '*.o' -o -perm -u+x \) -newer "$log" -print)

@@ -43,7 +43,7 @@ doc RELEASING.md 'packaging/make-release.sh --sums'
 
 # It refuses what is not the commit, a build that did not pass, and
 # another release's files that are not what it made.
-step "make-release.sh refuses a changed tree, a kernel preset that did not pass and a changed part"
+step "make-release.sh refuses a changed tree, a kernel build that did not pass, a skipped release test and a changed part"
 touch not-committed
 if packaging/make-release.sh --take "$PART" >build-ci/release-changed.log 2>&1; then
 	rm -f not-committed
@@ -60,6 +60,16 @@ if packaging/make-release.sh --take "$PART" >build-ci/release-kernel.log 2>&1; t
 fi
 rm -f "$failed_log"
 said build-ci/release-kernel.log "build-$kernel has not passed its tests" || die "make-release.sh said: $(cat build-ci/release-kernel.log)"
+# A skipped release-archive test, planted in this machine's build.
+last=build-default/Testing/Temporary/LastTest.log
+cp -p "$last" build-ci/LastTest.log.kept
+printf '%s\n' "99/99 Testing: release-archive" "SKIPPED: planted" >>"$last"
+if packaging/make-release.sh --take "$PART" >build-ci/release-skip.log 2>&1; then
+	cp -p build-ci/LastTest.log.kept "$last"
+	die "make-release.sh cut a release whose build had skipped its release-archive test"
+fi
+cp -p build-ci/LastTest.log.kept "$last"
+said build-ci/release-skip.log "release-archive: planted" || die "make-release.sh said: $(cat build-ci/release-skip.log)"
 rm -rf build-ci/changed-part
 cp -r "$PART" build-ci/changed-part
 printf x >>"$(ls build-ci/changed-part/*.deb | sed -n 1p)"
@@ -71,7 +81,7 @@ if packaging/make-release.sh >build-ci/release-no-part.log 2>&1; then
 	die "make-release.sh cut a release without the files it takes from another release"
 fi
 said build-ci/release-no-part.log "with packaging/make-release.sh --for $host_release" || die "make-release.sh said: $(cat build-ci/release-no-part.log)"
-echo "ci: make-release.sh refused all four: $(tail -1 build-ci/release-changed.log); $(tail -1 build-ci/release-kernel.log); $(tail -1 build-ci/release-part.log); $(tail -1 build-ci/release-no-part.log)"
+echo "ci: make-release.sh refused all five: $(tail -1 build-ci/release-changed.log); $(tail -1 build-ci/release-kernel.log); $(tail -2 build-ci/release-skip.log | paste -sd' '); $(tail -1 build-ci/release-part.log); $(tail -1 build-ci/release-no-part.log)"
 # Cut again, as it was.
 packaging/make-release.sh --take "$PART" >/dev/null
 # One lintian for them all, which names the package of each finding.
