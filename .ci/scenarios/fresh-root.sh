@@ -105,7 +105,8 @@ with_musl() {
 		{ ! $release_numbered || user_doc "$root" HACKING.md 'cmake --workflow --preset dev'; } &&
 		{ ! $release_numbered || user_doc "$root" HACKING.md 'cmake --workflow --preset sanitize'; } &&
 		in_doc README.md 'sudo apt install ./timestamp_VERSION_ARCH.deb' &&
-		said packaging/make-release.sh 'cpack -G DEB' &&
+		said packaging/make-release.sh 'cpack -G DEB' && in_doc README.md 'cpack -G DEB' &&
+		in_doc README.md 'cmake --workflow --preset default' &&
 		as_user "$root" "$unpacked/build-default" "cpack -G DEB" &&
 		as_user "$root" "$unpacked/build-default" "sudo apt install ./timestamp_${version}_$deb_arch.deb" &&
 		installed "$root" /usr/bin/timestamp /usr/share/doc/timestamp/copyright &&
