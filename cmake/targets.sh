@@ -194,6 +194,18 @@ debian_release() {
 	fi
 }
 
+# What a build root holds, as a release's record names it: every
+# installed package, "NAME:ARCH (= VERSION)" a line, in order; and the
+# archives apt installs from, "URI SUITE COMPONENT" a line.
+installed_packages() {
+	dpkg-query -W -f '${db:Status-Abbrev} ${Package}:${Architecture} (= ${Version})\n' |
+		awk '$1 == "ii" { $1 = ""; print substr($0, 2) }' | LC_ALL=C sort
+}
+apt_sources() {
+	apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' 'Identifier: Packages' |
+		LC_ALL=C sort -u
+}
+
 # The Debian releases the project supports, oldest first.
 debian_releases() { echo 12 13; }
 

@@ -92,6 +92,34 @@ for debian in "${debians[@]}"; do
 	[[ -z ${t[kernel_preset]} ]] || builds+=("${t[kernel_preset]}")
 done
 [[ -z $for_cut ]] || ((${#builds[@]} > 0)) || die "a cut on Debian $for_cut takes no target from Debian $release"
+# record_root FILE MADE...: the record of the root that built the files
+# MADE of release/, as Debian records a build (deb-buildinfo(5)): the
+# date, the apt sources the root installs from, every package installed
+# with its architecture and version, and the files' checksums.  A
+# stranger recreates the root from it (RELEASING.md).
+record_root() {
+	local record=$1 file
+	shift
+	{
+		echo "Format: 1.0"
+		echo "Source: timestamp"
+		echo "Version: $version"
+		echo "Build-Origin: Debian"
+		echo "Build-Architecture: $(dpkg --print-architecture)"
+		echo "Build-Date: $(date -uR)"
+		echo "X-Build-Release: Debian $release ($(debian_suite "$release"))"
+		echo "X-Source-Commit: $commit"
+		echo "X-Apt-Sources:"
+		apt_sources | sed 's/^/ /'
+		echo "Checksums-Sha256:"
+		for file; do
+			echo " $(sha256sum "release/$file" | cut -d' ' -f1) $(stat -c %s "release/$file") $file"
+		done
+		echo "Installed-Build-Depends:"
+		installed_packages | sed 's/^/ /; $!s/$/,/'
+	} >"$record"
+}
+
 # The checksums of every file of release/ but the checksums' own files
 # (SHA256SUMS, and its signature), so that writing them again changes
 # nothing but what changed.
@@ -207,6 +235,10 @@ for row in "${elsewhere[@]}"; do
 		files+=("$part/$file")
 		taken+=("$part/$file")
 	done
+	# And the record of the root that made them, once.
+	record=$part/timestamp_${version}_debian-$from.buildinfo
+	[[ -f $record ]] || die "$part holds no $(basename "$record"), the record of the root that made it"
+	[[ " ${taken[*]} " == *" $record "* ]] || { files+=("$record"); taken+=("$record"); }
 done
 for dir in "${takes[@]}"; do
 	for file in "$dir"/*; do
@@ -217,9 +249,11 @@ done
 
 rm -rf release
 mkdir release
+made=()
 for file in "${files[@]}"; do
 	[[ -f $file ]] || die "$file was not made"
 	cp "$file" release/
+	[[ " ${taken[*]} " == *" $file "* ]] || made+=("${file##*/}")
 done
 {
 	echo "$source_line"
@@ -228,6 +262,7 @@ done
 		echo "$debian: Debian $from's build, of the same commit"
 	done
 } >release/SOURCE
+record_root "release/timestamp_${version}_debian-$release.buildinfo" "${made[@]}"
 write_sums
 ls -1 release
 sed 's/^/make-release: /' release/SOURCE

@@ -91,7 +91,8 @@ report=$(lintian --fail-on error,warning release/timestamp_*.deb 2>&1) || die "l
 # for each whose musl it ships; for each the cut takes from another
 # release, its package, which depends on nothing, and its archive, both
 # of a static program.
-expected=(SHA256SUMS SOURCE "timestamp-$version.tar.gz")
+expected=(SHA256SUMS SOURCE "timestamp-$version.tar.gz" "timestamp_${version}_debian-$host_release.buildinfo")
+for from in "${!takes_from[@]}"; do expected+=("timestamp_${version}_debian-$from.buildinfo"); done
 targets_into debians debian
 for debian in "${debians[@]}"; do
 	target_row "$debian"
@@ -118,6 +119,32 @@ done
 diff -u <(printf '%s\n' "${expected[@]}" | LC_ALL=C sort) <(ls release | LC_ALL=C sort) ||
 	die "release/ does not hold what the table gives"
 echo "ci: release/ holds the ${#expected[@]} files the table gives"
+
+# Each record names what its root holds: this machine, and the root of
+# each release the cut takes from.
+step "the release's records name what their roots hold"
+recorded() { sed -n '/^Installed-Build-Depends:/,${/^ /{s/^ //;s/,$//;p}}' "$1"; }
+record=release/timestamp_${version}_debian-$host_release.buildinfo
+diff -u <(installed_packages) <(recorded "$record") || die "$record does not name what this machine holds"
+[[ $(sed -n 's/^X-Source-Commit: //p' "$record") == "$(git rev-parse HEAD)" ]] || die "$record names another commit"
+for from in "${!takes_from[@]}"; do
+	record=release/timestamp_${version}_debian-$from.buildinfo
+	diff -u <(as_user "build-ci/part-$from" timestamp 'source cmake/targets.sh && installed_packages') <(recorded "$record") ||
+		die "$record does not name what the Debian $from root holds"
+done
+# RELEASING.md's list of a record is what apt installs, at those
+# versions, on the root it records.
+RECORD=release/timestamp_${version}_debian-$host_release.buildinfo
+export RECORD
+listing='sed -n '"'"'/^Installed-Build-Depends:/,${/^ /{s/^ //;s/ (= /=/;s/),*$//;p}}'"'"' "$RECORD"'
+in_doc RELEASING.md "$listing" || die "RELEASING.md no longer has: $listing"
+mapfile -t listed < <(bash -euo pipefail -c "$listing")
+((${#listed[@]} > 0)) || die "RELEASING.md's command lists nothing of $RECORD"
+apt-get install --simulate --no-download "${listed[@]}" >build-ci/record-install.log 2>&1 ||
+	{ cat build-ci/record-install.log; die "apt does not take RELEASING.md's list of $RECORD"; }
+said build-ci/record-install.log "0 upgraded, 0 newly installed" ||
+	{ cat build-ci/record-install.log; die "apt would change this machine to install the list of $RECORD"; }
+echo "ci: $(ls release/*.buildinfo | wc -l) records, each of what its root holds; apt takes the list of $RECORD as it stands"
 
 # A distribution's build of the source archive, outside any checkout and
 # with nothing set, gives the release's package of this machine.

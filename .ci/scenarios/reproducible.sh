@@ -125,10 +125,12 @@ for flavour in "${flavours[@]}"; do
 	report=$(lintian --fail-on error,warning "$made"/timestamp_*.deb 2>&1) ||
 		die "lintian on the $name package built under umask 077: $report"
 done
-# Every file the release holds but SHA256SUMS, its signature and SOURCE,
-# which name the others and the commit, was made again, and compared.
+# Every file the release holds but SHA256SUMS, its signature, SOURCE and
+# the records of the roots, which name the others, the commit and the
+# builds, was made again, and compared.
 for file in release/*; do
-	[[ ${file##*/} == SHA256SUMS* || ${file##*/} == SOURCE || " ${compared[*]} " == *" ${file##*/} "* ]] ||
+	[[ ${file##*/} == SHA256SUMS* || ${file##*/} == SOURCE || ${file##*/} == *.buildinfo ||
+		" ${compared[*]} " == *" ${file##*/} "* ]] ||
 		die "${file##*/}, a release file, was not made again and compared"
 done
 echo "ci: ${#compared[@]} release files made again by a stranger's build, the same bit for bit; made twice, the same: ${twice_compared[*]}"
