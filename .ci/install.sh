@@ -5,7 +5,7 @@
 # may_install set; otherwise lists what is missing and stops.
 #
 # This machine's own tools, then what the table's targets need on this
-# Debian release (target_needs, in .ci/lib.sh).  debootstrap makes the
+# Debian release (target_needs, in cmake/targets.sh).  debootstrap makes the
 # fresh root the documents are tried in, and blhc reads the build log of
 # the Debian package made there.  llvm gives clang's cross build the
 # objcopy, strip and objdump that read its target's files.

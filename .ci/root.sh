@@ -93,18 +93,13 @@ base_root() {
 # borrows them from a folder the root cannot see.)
 part_root() { once "build-ci/part-$1" release_part "$1"; }
 release_part() {
-	local from=$1 root=build-ci/part-$1 fresh=build-ci/fresh-$1 command presets
+	local from=$1 root=build-ci/part-$1 fresh=build-ci/fresh-$1 command
 	base_root "$from" || die "the fresh Debian $from root could not be made"
 	root_copy "$fresh/base" "$root" && git clone -q --no-local . "$root/home/newuser/timestamp" && give_user "$root" ||
 		die "no clone of this commit in the Debian $from root"
-	command="sudo apt install git file dpkg-dev lintian rpm rpmlint ${readme_install#sudo apt install }"
-	echo "ci: part-$from: $command"
-	as_user "$root" . "$command" >"$root.log" 2>&1 || { cat "$root.log"; die "the Debian $from root's install failed"; }
-	presets=$(as_user "$root" timestamp "packaging/make-release.sh --list --for $host_release") ||
-		die "make-release.sh --list --for $host_release failed on Debian $from"
-	# shellcheck disable=SC2086 # a preset a word
-	install_needs "$root" "$from" $presets || die "the Debian $from root's install failed"
-	for command in "packaging/make-release.sh --build --for $host_release" \
+	: >"$root.log"
+	for command in "sh -ec \"\$(packaging/make-release.sh --needs --for $host_release)\"" \
+		"packaging/make-release.sh --build --for $host_release" \
 		"packaging/make-release.sh --for $host_release"; do
 		in_doc RELEASING.md "$command" || die "RELEASING.md no longer has: $command"
 		# The maintainer's builds as CI's own, as many jobs as the machine

@@ -14,6 +14,7 @@
 #                             has a kernel); fails where the table has no
 #                             such row
 #   build_command NAME        the command that makes the build NAME
+#   target_needs RELEASE [NAME...]  what the builds need there
 #   targets COLUMN [FILTER]   prints COLUMN of every row (that has
 #                             FILTER's column, such as kernel_preset, set;
 #                             or, as musl_dev=12, names release 12 in it)
@@ -192,6 +193,64 @@ debian_release() {
 	else
 		echo "$codename"
 	fi
+}
+
+# target_needs RELEASE [PRESET...]: what the targets' builds need on
+# Debian RELEASE (those of the PRESETs alone, where given), from the
+# table, in needed_packages and needed_architectures, and what the
+# release lacks, in words, in needed_lacking: for each
+# target it has, its cross compiler; its musl (musl-dev:DEBIAN, a
+# multiarch package); for a target this machine runs as it is, its C and
+# C++ run-time libraries; qemu-user for the others; and what boots its
+# kernel, which the kernel builds fetch from the same architecture's
+# lists with apt-get download when their tests first run.  A kernel the
+# release lacks comes from another's lists, which the runner keeps of its
+# own: the architecture is added only where the release has the kernel.
+target_needs() {
+	local release=$1 debian wanted kernel debians=()
+	shift
+	local only=" $* "
+	needed_packages=() needed_architectures=() needed_lacking=()
+	targets_into debians debian
+	for debian in "${debians[@]}"; do
+		target_row "$debian"
+		kernel=false
+		if [[ -n ${t[kernel]} ]] && { (($# == 0)) || [[ $only == *" ${t[kernel_preset]} "* ]]; }; then
+			kernel=true
+		fi
+		(($# == 0)) || [[ $only == *" ${t[preset]} "* ]] || $kernel || continue
+		if [[ ${t[preset]} == default ]]; then
+			! $kernel || needed_packages+=("${t[system_package]}" cpio xxd)
+			continue
+		fi
+		target_builds_in "$release" ||
+			{ needed_lacking+=("Debian $release has no g++-${t[gnu]}: no ${t[preset]} build"); continue; }
+		needed_packages+=("g++-${t[gnu]}")
+		wanted=false
+		if in_releases "${t[musl_dev]}" "$release"; then
+			needed_packages+=("musl-dev:$debian")
+			wanted=true
+		else
+			needed_lacking+=("Debian $release has no musl for $debian: its build links glibc")
+		fi
+		if [[ -z ${t[qemu]} ]]; then
+			needed_packages+=("libc6:$debian" "libstdc++6:$debian")
+			wanted=true
+		else
+			needed_packages+=(qemu-user)
+		fi
+		if $kernel; then
+			needed_packages+=("${t[system_package]}" cpio xxd)
+			[[ -z ${t[dtb]} ]] || needed_packages+=(device-tree-compiler)
+			if in_releases "${t[kernel_in]}" "$release"; then
+				wanted=true
+			else
+				needed_lacking+=("Debian $release has no ${t[kernel]} for $debian: ${t[kernel_preset]} boots Debian ${t[kernel_in]##*,}'s")
+			fi
+		fi
+		! $wanted || needed_architectures+=("$debian")
+	done
+	mapfile -t needed_packages < <(printf '%s\n' "${needed_packages[@]}" | awk '!seen[$0]++')
 }
 
 # What a build root holds, as a release's record names it: every

@@ -29,6 +29,9 @@
 #        packaging/make-release.sh --list [--for CUT]
 #                                     the builds it takes, a line each
 #                                     (build-NAME)
+#        packaging/make-release.sh --needs [--for CUT]
+#                                     the commands that install what they
+#                                     need here, from the table
 #        packaging/make-release.sh --build [--for CUT]
 #                                     makes them, each with its workflow
 #                                     preset (build_command, in
@@ -41,14 +44,15 @@ cd "$(dirname "$0")/.."
 # shellcheck source=../cmake/targets.sh
 source cmake/targets.sh
 die() { echo "make-release: $*" >&2; exit 1; }
-usage="usage: packaging/make-release.sh [--take DIR]... | --for CUT | --list [--for CUT] | --build [--for CUT] | --sums"
+usage="usage: packaging/make-release.sh [--take DIR]... | --for CUT | --list [--for CUT] | --needs [--for CUT] | --build [--for CUT] | --sums"
 release=$(debian_release)
 cached() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
 
-list_only=false build=false sums=false for_cut='' takes=()
+list_only=false needs=false build=false sums=false for_cut='' takes=()
 while (($#)); do
 	case $1 in
 	--list) list_only=true ;;
+	--needs) needs=true ;;
 	--build) build=true ;;
 	--sums) sums=true ;;
 	--for)
@@ -131,10 +135,20 @@ write_sums() {
 		mv SHA256SUMS.new SHA256SUMS && sha256sum --quiet -c SHA256SUMS) ||
 		die "the checksums of release/ do not check"
 }
-if $list_only || $build; then
-	((${#takes[@]} == 0)) && ! $sums && ! { $list_only && $build; } || die "$usage"
+if $list_only || $needs || $build; then
+	(($(printf '%s' "$list_only$needs$build" | grep -o true | wc -l) == 1 && ${#takes[@]} == 0)) && ! $sums || die "$usage"
 	if $list_only; then
 		printf '%s\n' "${builds[@]}"
+		exit 0
+	fi
+	if $needs; then
+		# What a cut needs beside the builds' own: git for its clone, and
+		# the packages' tools and checkers.
+		target_needs "$release" "${builds[@]}"
+		((${#needed_lacking[@]} == 0)) || printf '# %s\n' "${needed_lacking[@]}"
+		for arch in "${needed_architectures[@]}"; do echo "sudo dpkg --add-architecture $arch"; done
+		echo "sudo apt update"
+		echo "sudo apt install git cmake g++ musl-tools libgtest-dev locales file dpkg-dev lintian rpm rpmlint ${needed_packages[*]}"
 		exit 0
 	fi
 	for name in "${builds[@]}"; do
