@@ -140,8 +140,9 @@ echo "ci: ${#compared[@]} release files made again by a stranger's build, the sa
 # (The clone is of a bundle: git refuses to read a repository of
 # another user's.)
 step "the source archive, made by another user on another file system"
-source_archive=$(cd release && ls timestamp-[0-9]*.tar.gz)
-[[ -n $source_archive ]] || die "release/ holds no source archive"
+needs build-default/CMakeCache.txt
+source_archive=timestamp-$(cache_value build-default CMAKE_PROJECT_VERSION).tar.gz
+[[ -f release/$source_archive ]] || die "release/ holds no $source_archive"
 other=$PWD/build-ci/reproducible/other-user
 mkdir -p "$other"
 unshare -m bash -euo pipefail -c '
