@@ -5,18 +5,22 @@
 # may_install set; otherwise lists what is missing and stops.
 #
 # This machine's own tools, then what the table's targets need on this
-# Debian release (target_needs, in cmake/targets.sh).  debootstrap makes the
-# fresh root the documents are tried in, and blhc reads the build log of
-# the Debian package made there.  llvm gives clang's cross build the
-# objcopy, strip and objdump that read its target's files.
+# Debian release (target_needs, in cmake/targets.sh).  mmdebstrap makes
+# the fresh roots the documents are tried in; blhc reads the build log of
+# the Debian package made there, and piuparts installs and purges it.
+# llvm gives clang's cross build the objcopy, strip and objdump that read
+# its target's files.  diffoscope shows how two builds differ, where they
+# do; of its tools, it takes only those it cannot work without (no
+# recommends), as the files it reads need none of the others.
 packages=(cmake g++ clang llvm libc6-dev libgtest-dev groff-base dpkg-dev git
 	shellcheck lintian rpm rpmlint hyperfine valgrind strace musl-tools qemu-user-static qemu-user cpio xxd
-	debootstrap blhc locales)
+	mmdebstrap blhc piuparts locales)
 target_needs "$host_release"
 packages+=("${needed_packages[@]}")
 architectures=("${needed_architectures[@]}")
 ((${#needed_lacking[@]} == 0)) || printf 'ci: %s\n' "${needed_lacking[@]}"
 mapfile -t packages < <(printf '%s\n' "${packages[@]}" | awk '!seen[$0]++')
+lean=(diffoscope-minimal)
 
 missing_architectures=()
 for arch in "${architectures[@]}"; do
@@ -34,19 +38,26 @@ missing=()
 for p in "${packages[@]}"; do
 	package_installed "$p" || missing+=("$p")
 done
-if ((${#missing[@]} + ${#missing_architectures[@]})); then
+missing_lean=()
+for p in "${lean[@]}"; do
+	package_installed "$p" || missing_lean+=("$p")
+done
+if ((${#missing[@]} + ${#missing_lean[@]} + ${#missing_architectures[@]})); then
 	if ! $may_install; then
 		((${#missing_architectures[@]} == 0)) ||
 			echo "ci: dpkg architectures missing: ${missing_architectures[*]}" >&2
-		((${#missing[@]} == 0)) || echo "ci: packages missing: ${missing[*]}" >&2
+		((${#missing[@]} + ${#missing_lean[@]} == 0)) || echo "ci: packages missing: ${missing[*]} ${missing_lean[*]}" >&2
 		die "run .ci/run --install (as root) to add them, or add them yourself"
 	fi
 	for arch in "${missing_architectures[@]}"; do
 		echo "ci: adding the $arch architecture"
 		dpkg --add-architecture "$arch"
 	done
-	echo "ci: installing ${missing[*]}"
+	echo "ci: installing ${missing[*]} ${missing_lean[*]}"
 	# Another install on this machine may hold apt's lock: wait for it.
 	apt-get -o DPkg::Lock::Timeout=600 update -q
-	DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
+	((${#missing[@]} == 0)) ||
+		DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
+	((${#missing_lean[@]} == 0)) ||
+		DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing_lean[@]}"
 fi

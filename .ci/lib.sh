@@ -231,6 +231,15 @@ rpm_same() {
 		"$(rpm -qp --queryformat '%{SHA256HEADER} %{PAYLOADDIGEST}\n' "$2" 2>/dev/null)" ]]
 }
 
+# same A B: whether two files are one, bit for bit, or, for two RPMs, but
+# for their signatures (rpm_same); where not, diffoscope shows how.
+same() {
+	if [[ $1 == *.rpm ]]; then rpm_same "$1" "$2"; else cmp -s "$1" "$2"; fi && return
+	echo "ci: $1 and $2 differ; diffoscope:"
+	diffoscope --text - --max-text-report-size 200000 "$1" "$2" || true
+	return 1
+}
+
 # needs FILE...: fails where a file the scenario reads is missing or
 # empty, as it is before .ci/run has made the builds.
 needs() {

@@ -4,57 +4,47 @@
 # as a new user has one, to run the documents' commands in with only the
 # packages they name.
 #
-# The root is made with debootstrap (minbase, and sudo, as Debian's
+# The root is made with mmdebstrap (minbase, and sudo, as Debian's
 # installer gives a user with no root password) from the archive this
-# machine installs from, with this machine's apt sources and current
-# lists.  Its user, "newuser", may sudo without a password; apt answers
-# its own questions as the user would (yes), since CI has no terminal.
+# machine installs from, with this machine's apt sources, and keeps its
+# package lists, as an installed system does.  Its user, "newuser", may
+# sudo without a password; apt answers its own questions as the user
+# would (yes), since CI has no terminal.
 
 # fresh_root DIR SUITE: makes the root of Debian's SUITE (bookworm,
 # trixie, forky, sid) in DIR.  This machine's own release gets its apt
 # sources; another gets a list of its own suite alone, from the same
 # archive.
 fresh_root() {
-	local dir=$1 suite=$2 mirror host script
+	local dir=$1 suite=$2 mirror host sources=() options=()
 	host=$(debian_suite "$host_release")
 	mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' | awk -v s="$host" '$2 == s && !found++ { print $1 }')
 	[[ -n $mirror ]] || { echo "ci: apt has no $host archive to make a root from"; return 1; }
-	rm -rf "$dir"
-	# A debootstrap older than the suite has no script of its name:
-	# testing's is unstable's.
-	script=()
-	[[ -e /usr/share/debootstrap/scripts/$suite ]] || script=(/usr/share/debootstrap/scripts/sid)
-	debootstrap --variant=minbase --include=sudo "$suite" "$dir" "$mirror" "${script[@]}" >"$dir.log" 2>&1 ||
-		{ cat "$dir.log"; echo "ci: debootstrap $suite failed"; return 1; }
-	rm -f "$dir/etc/apt/sources.list" "$dir"/etc/apt/sources.list.d/*
 	if [[ $suite == "$host" ]]; then
-		[[ ! -f /etc/apt/sources.list ]] || cp /etc/apt/sources.list "$dir/etc/apt/"
-		find /etc/apt/sources.list.d -maxdepth 1 \( -name '*.list' -o -name '*.sources' \) \
-			-exec cp {} "$dir/etc/apt/sources.list.d/" \;
+		[[ ! -s /etc/apt/sources.list ]] || sources=(/etc/apt/sources.list)
+		mapfile -t -O "${#sources[@]}" sources < <(find /etc/apt/sources.list.d -maxdepth 1 \( -name '*.list' -o -name '*.sources' \))
 	else
-		printf 'Types: deb\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: %s\n' "$mirror" "$suite" \
-			/usr/share/keyrings/debian-archive-keyring.gpg >"$dir/etc/apt/sources.list.d/debian.sources"
+		sources=("deb $mirror $suite main")
 	fi
-	echo 'APT::Get::Assume-Yes "true";' >"$dir/etc/apt/apt.conf.d/90ci-answers-yes"
 	# Testing's and unstable's lists are signed for a week, and a mirror
 	# may serve them past it: their root takes them all the same.
 	local number stable=false
 	for number in $(debian_releases); do [[ $(debian_suite "$number") != "$suite" ]] || stable=true; done
-	$stable || echo 'Acquire::Check-Valid-Until "false";' >"$dir/etc/apt/apt.conf.d/90ci-valid-until"
-	echo 'debconf debconf/frontend select Noninteractive' | chroot "$dir" debconf-set-selections
+	$stable || options+=(--aptopt='Acquire::Check-Valid-Until "false"')
+	rm -rf "$dir"
 	# The installer's hosts file, by which sudo finds its own host.
-	printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "$(hostname)" >"$dir/etc/hosts"
-	chroot "$dir" useradd --create-home --shell /bin/bash newuser
-	echo 'newuser ALL=(ALL) NOPASSWD: ALL' >"$dir/etc/sudoers.d/newuser"
-	chmod 440 "$dir/etc/sudoers.d/newuser"
-	{ chroot "$dir" apt-get update -q && chroot "$dir" apt-get upgrade -q; } >>"$dir.log" 2>&1 ||
-		{ cat "$dir.log"; echo "ci: the root's apt-get update or upgrade failed"; return 1; }
-	# debootstrap mounts the root's /proc while it works, and has been
-	# seen to leave it mounted (twice, with CI's builds beside it).
+	mmdebstrap --variant=minbase --include=sudo --skip=cleanup/apt/lists \
+		--aptopt='APT::Get::Assume-Yes "true"' "${options[@]}" \
+		--customize-hook='echo "debconf debconf/frontend select Noninteractive" | chroot "$1" debconf-set-selections' \
+		--customize-hook="printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' '$(hostname)' >\"\$1/etc/hosts\"" \
+		--customize-hook='chroot "$1" useradd --create-home --shell /bin/bash newuser' \
+		--customize-hook='echo "newuser ALL=(ALL) NOPASSWD: ALL" >"$1/etc/sudoers.d/newuser" && chmod 440 "$1/etc/sudoers.d/newuser"' \
+		"$suite" "$dir" "${sources[@]}" >"$dir.log" 2>&1 ||
+		{ cat "$dir.log"; echo "ci: mmdebstrap $suite failed"; return 1; }
+	# A root is copied and removed whole: nothing may stay mounted in it.
 	local mounted
-	mounted=$(awk -v dir="$(realpath "$dir")/" 'index($2, dir) == 1 { print $2 }' /proc/mounts | sort -r)
-	[[ -z $mounted ]] || echo "ci: unmounting what is left mounted in the root: $mounted" >>"$dir.log"
-	for mount in $mounted; do umount -l "$mount" || { echo "ci: $mount stays mounted"; return 1; }; done
+	mounted=$(awk -v dir="$(realpath "$dir")/" 'index($2, dir) == 1 { print $2 }' /proc/mounts)
+	[[ -z $mounted ]] || { echo "ci: mmdebstrap left mounted in the root: $mounted"; return 1; }
 }
 
 # once DIR COMMAND...: the work of COMMAND, whose output goes to

@@ -417,7 +417,7 @@ if ! $release_numbered; then
 	tell_size
 	exit 0
 fi
-step "the Debian recipe's package on Debian $release: lintian, blhc, and the project's own program"
+step "the Debian recipe's package on Debian $release: lintian, blhc, piuparts, and the project's own program"
 recipe_deb=$fresh/debian-package/home/newuser/timestamp_$version-1_${deb_arch}.deb
 recipe_changes=${recipe_deb%.deb}.changes
 [[ -s $recipe_changes ]] || die "the recipe made no $recipe_changes"
@@ -438,6 +438,15 @@ done
 (($(grep -cE '^\[ *[0-9]+%\] Building (C|CXX) object' "$fresh/debian-package.build") == 0)) ||
 	die "the recipe's build log has CMake's progress lines: $(grep -m1 -E '^\[ *[0-9]+%\] Building (C|CXX) object' "$fresh/debian-package.build")"
 blhc --debian "$fresh/debian-package.build" || die "blhc --debian on the recipe's build log"
+# piuparts installs, removes and purges both packages on a copy of the
+# base root.  Debian 13's debconf leaves its own temporary folder, which
+# Debian 12's piuparts (1.1.7) does not know to be debconf's.
+piuparts --existing-chroot="$fresh/base" --keep-sources-list --distribution="$(debian_suite "$release")" \
+	--tmpdir="$fresh" --ignore=/var/cache/debconf/tmp.ci/ \
+	"$recipe_deb" "${recipe_deb%/*}/timestamp-dbgsym_$version-1_$deb_arch.deb" >"$fresh/piuparts.log" 2>&1 ||
+	{ cat "$fresh/piuparts.log"; die "piuparts on the recipe's packages"; }
+said "$fresh/piuparts.log" "PASS: All tests." || { cat "$fresh/piuparts.log"; die "piuparts did not pass all its tests"; }
+echo "ci: piuparts: the recipe's packages install, remove and purge cleanly on Debian $release"
 # Its check (dh_auto_test, a plain ctest) ran the suite to its end, and
 # no packaging test.
 said "$fresh/debian-package.build" "suite: ran to its end:" || die "the recipe's check did not run the suite"
@@ -453,11 +462,11 @@ for made in recipe project; do
 	objcopy --remove-section=.gnu_debuglink --remove-section=.note.gnu.build-id \
 		"$fresh/compare/$made/usr/bin/timestamp" "$fresh/compare/$made.program"
 done
-cmp "$fresh/compare/recipe.program" "$fresh/compare/project.program" ||
+same "$fresh/compare/recipe.program" "$fresh/compare/project.program" ||
 	die "the recipe's package holds another program than the project's"
 docs=$(ls "$fresh/compare/recipe/usr/share/doc/timestamp")
 [[ $docs == $'changelog.Debian.gz\ncopyright' ]] || die "the recipe's package's documentation folder holds: $docs"
-cmp "$fresh/compare/recipe/usr/share/doc/timestamp/copyright" "$fresh/compare/project/usr/share/doc/timestamp/copyright" ||
+same "$fresh/compare/recipe/usr/share/doc/timestamp/copyright" "$fresh/compare/project/usr/share/doc/timestamp/copyright" ||
 	die "the recipe's package has another copyright file than the project's"
 field() { dpkg-deb -f "$1" Static-Built-Using; }
 [[ $(field "$recipe_deb") == "$(field "$project_deb")" ]] ||

@@ -169,7 +169,7 @@ deb=timestamp_${version}_$(dpkg --print-architecture).deb
 	cmake --build build
 	cd build && env -u SOURCE_DATE_EPOCH cpack -G DEB
 ) >build-ci/from-source.log 2>&1 || { cat build-ci/from-source.log; die "the source archive did not build"; }
-cmp "build-ci/from-source/timestamp-$version/build/$deb" "release/$deb" ||
+same "build-ci/from-source/timestamp-$version/build/$deb" "release/$deb" ||
 	die "the source archive's build gives another $deb than the release's"
 echo "ci: the source archive's $deb is the release's, byte for byte"
 

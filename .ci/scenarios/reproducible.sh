@@ -107,18 +107,14 @@ for flavour in "${flavours[@]}"; do
 	for file in "$made"/{timestamp_*.deb,timestamp-*.rpm,release/*.tar.gz,timestamp-*.tar.gz}; do
 		[[ -f $file ]] || continue
 		if [[ " ${twice[*]} " == *" $name "* && $file == *.deb ]]; then
-			cmp "build-ci/reproducible/$name-1/build/${file#"$made"/}" "$file" ||
+			same "build-ci/reproducible/$name-1/build/${file#"$made"/}" "$file" ||
 				die "two $name builds gave different $(basename "$file")"
 			twice_compared+=("$name's $(basename "$file")")
 			continue
 		fi
 		[[ -f release/${file##*/} ]] || die "the $name build made ${file##*/}, which the release does not hold"
-		if [[ $file == *.rpm ]]; then
-			# The release's is signed.
-			rpm_same "release/${file##*/}" "$file" || die "the $name build gave another ${file##*/} than the release's, but for its signature"
-		else
-			cmp "release/${file##*/}" "$file" || die "the $name build gave another ${file##*/} than the release's"
-		fi
+		# The release's RPM is signed.
+		same "release/${file##*/}" "$file" || die "the $name build gave another ${file##*/} than the release's"
 		compared+=("${file##*/}")
 	done
 	# The one built under umask 077 has the modes lintian wants.
@@ -158,6 +154,6 @@ unshare -m bash -euo pipefail -c '
 		cmake --build ../build --target package_source >/dev/null" bash "$1"
 	cp "$1/build/$2" "$1.$2"
 ' bash "$other" "$source_archive" || die "the source archive could not be made as nobody on a tmpfs"
-cmp "release/$source_archive" "$other.$source_archive" ||
+same "release/$source_archive" "$other.$source_archive" ||
 	die "the source archive nobody made on a tmpfs is another than the release's"
 echo "ci: $source_archive, made by nobody on a tmpfs under umask 027, is the release's bit for bit"
