@@ -47,17 +47,17 @@ if ((${#missing[@]} + ${#missing_lean[@]} + ${#missing_architectures[@]})); then
 		((${#missing_architectures[@]} == 0)) ||
 			echo "ci: dpkg architectures missing: ${missing_architectures[*]}" >&2
 		((${#missing[@]} + ${#missing_lean[@]} == 0)) || echo "ci: packages missing: ${missing[*]} ${missing_lean[*]}" >&2
-		die "run .ci/run --install (as root) to add them, or add them yourself"
+		die "run .ci/run --install to add them, or add them yourself"
 	fi
 	for arch in "${missing_architectures[@]}"; do
 		echo "ci: adding the $arch architecture"
-		dpkg --add-architecture "$arch"
+		as_root dpkg --add-architecture "$arch"
 	done
 	echo "ci: installing ${missing[*]} ${missing_lean[*]}"
 	# Another install on this machine may hold apt's lock: wait for it.
-	apt-get -o DPkg::Lock::Timeout=600 update -q
+	as_root apt-get -o DPkg::Lock::Timeout=600 update -q
 	((${#missing[@]} == 0)) ||
-		DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
+		as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q "${missing[@]}"
 	((${#missing_lean[@]} == 0)) ||
-		DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing_lean[@]}"
+		as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing_lean[@]}"
 fi

@@ -13,6 +13,10 @@ CI_STARTED=${CI_STARTED:-$(date +%s)}
 export CI_STARTED
 step() { echo; echo "ci: == $* ($(($(date +%s) - CI_STARTED)) s)"; }
 die() { echo "ci: $*" >&2; exit 1; }
+# as_root COMMAND...: COMMAND as root, asked of sudo where CI runs as
+# another user: installing, and making, entering and removing the fresh
+# roots and what runs as another user, need it.
+as_root() { if ((EUID == 0)); then "$@"; else sudo -n -- "$@"; fi; }
 
 # doc_block DOC HEADING: the commands of the first sh block under the
 # section HEADING (## Test) of DOC, a line each.

@@ -31,13 +31,14 @@ fresh_root() {
 	local number stable=false
 	for number in $(debian_releases); do [[ $(debian_suite "$number") != "$suite" ]] || stable=true; done
 	$stable || options+=(--aptopt='Acquire::Check-Valid-Until "false"')
-	rm -rf "$dir"
-	# The installer's hosts file, by which sudo finds its own host.
-	mmdebstrap --variant=minbase --include=sudo --skip=cleanup/apt/lists \
+	as_root rm -rf "$dir"
+	# The installer's hosts file, by which sudo finds its own host.  The
+	# user's home is open to all, as CI reads what the user made there.
+	as_root mmdebstrap --variant=minbase --include=sudo --skip=cleanup/apt/lists \
 		--aptopt='APT::Get::Assume-Yes "true"' "${options[@]}" \
 		--customize-hook='echo "debconf debconf/frontend select Noninteractive" | chroot "$1" debconf-set-selections' \
 		--customize-hook="printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' '$(hostname)' >\"\$1/etc/hosts\"" \
-		--customize-hook='chroot "$1" useradd --create-home --shell /bin/bash newuser' \
+		--customize-hook='chroot "$1" useradd --create-home --shell /bin/bash newuser && chmod 755 "$1/home/newuser"' \
 		--customize-hook='echo "newuser ALL=(ALL) NOPASSWD: ALL" >"$1/etc/sudoers.d/newuser" && chmod 440 "$1/etc/sudoers.d/newuser"' \
 		"$suite" "$dir" "${sources[@]}" >"$dir.log" 2>&1 ||
 		{ cat "$dir.log"; echo "ci: mmdebstrap $suite failed"; return 1; }
@@ -85,7 +86,8 @@ part_root() { once "build-ci/part-$1" release_part "$1"; }
 release_part() {
 	local from=$1 root=build-ci/part-$1 fresh=build-ci/fresh-$1 command
 	base_root "$from" || die "the fresh Debian $from root could not be made"
-	root_copy "$fresh/base" "$root" && git clone -q --no-local . "$root/home/newuser/timestamp" && give_user "$root" ||
+	rm -rf "$root.clone" && git clone -q --no-local . "$root.clone/timestamp" &&
+		root_copy "$fresh/base" "$root" && user_file "$root" "$root.clone/timestamp" && rm -rf "$root.clone" ||
 		die "no clone of this commit in the Debian $from root"
 	: >"$root.log"
 	for command in "sh -ec \"\$(packaging/make-release.sh --needs --for $host_release)\"" \
@@ -103,7 +105,7 @@ release_part() {
 
 # root_copy FROM DIR: a copy of a made root, for one scenario, of its
 # own files alone (never of a file system mounted in it).
-root_copy() { rm -rf "$2" && cp -ax "$1" "$2"; }
+root_copy() { as_root rm -rf "$2" && as_root cp -ax "$1" "$2"; }
 
 # as_user ROOT FOLDER COMMAND: runs COMMAND with bash -euo pipefail, as the
 # root's user, in FOLDER of its home, in a private mount namespace whose
@@ -111,22 +113,16 @@ root_copy() { rm -rf "$2" && cp -ax "$1" "$2"; }
 # chrooted process a user namespace, which the release archive's test
 # makes).
 as_user() {
-	local root=$1 folder=$2 command=$3 file status=0
-	# A file of its own, as commands may run side by side in one root.
-	file=.ci-command.$BASHPID
-	printf 'cd %q\n%s\n' "$folder" "$command" >"$root/home/newuser/$file"
-	# Readable by the user under any umask of the caller's.
-	chmod 644 "$root/home/newuser/$file"
-	unshare -m bash -euc '
+	local script
+	script=$(printf 'cd %q\n%s\n' "$2" "$3")
+	as_root unshare -m bash -euc '
 		mount --bind "$0" "$0"
 		mount -t proc proc "$0/proc"
 		mount --rbind /dev "$0/dev"
 		cd "$0"
 		pivot_root . mnt
 		umount -l /mnt
-		exec /usr/sbin/runuser -l newuser -c "bash -euo pipefail $1"' "$(realpath "$root")" "$file" || status=$?
-	rm -f "$root/home/newuser/$file"
-	return "$status"
+		exec /usr/sbin/runuser -l newuser -c "bash -euo pipefail -c $1"' "$(realpath "$1")" "$(printf %q "$script")"
 }
 
 # install_needs ROOT RELEASE PRESET...: installs in ROOT, as its user,
@@ -144,11 +140,11 @@ install_needs() {
 }
 
 # give_user ROOT: makes all in the user's home the user's.
-give_user() { chroot "$1" chown -R newuser: /home/newuser; }
+give_user() { as_root chroot "$1" chown -R newuser: /home/newuser; }
 
 # user_file ROOT FILE...: copies FILEs into the user's home, as the user's.
 user_file() {
 	local root=$1
 	shift
-	cp "$@" "$root/home/newuser/" && give_user "$root"
+	as_root cp -rP "$@" "$root/home/newuser/" && give_user "$root"
 }

@@ -48,7 +48,7 @@ scenario_root() {
 # pulls it in.  What is inside them still counts.)
 left_nothing() {
 	local left
-	left=$(cd "$1" && find tmp var/tmp -mindepth 1 ! -path 'tmp/.*-unix')
+	left=$(cd "$1" && as_root find tmp var/tmp -mindepth 1 ! -path 'tmp/.*-unix')
 	[[ -z $left ]] || { echo "ci: $(basename "$1") left in its temporary folders: $left"; return 1; }
 }
 
@@ -298,15 +298,16 @@ preset_target() {
 debian_recipe() {
 	local root=$fresh/debian-package
 	scenario_root "$root" || return 1
-	cat >"$root/home/newuser/changelog" <<-EOF
+	mkdir -p "$root.files"
+	cat >"$root.files/changelog" <<-EOF
 		timestamp ($version-1) unstable; urgency=medium
 
 		  * Built by CI from the release's source archive.
 
 		 -- $(sed -n 's/^Maintainer: //p' packaging/debian/control)  $(date -R -d @"$(git log -1 --format=%ct)")
 	EOF
-	ln -s "$(basename "$archive")" "$root/home/newuser/timestamp_$version.orig.tar.gz"
-	give_user "$root"
+	ln -sf "$(basename "$archive")" "$root.files/timestamp_$version.orig.tar.gz"
+	user_file "$root" "$root.files/changelog" "$root.files/timestamp_$version.orig.tar.gz" || return 1
 	user_doc "$root" docs/distributions.md 'cp -r packaging/debian debian' &&
 		as_user "$root" "$unpacked" 'cp ../changelog debian/changelog' &&
 		user_doc "$root" docs/distributions.md 'sudo apt build-dep ./' &&
@@ -324,7 +325,7 @@ debian_recipe() {
 	local test_command
 	test_command=$(sed -n 's/^Test-Command: //p' packaging/debian/tests/control)
 	[[ -n $test_command ]] || { echo "ci: packaging/debian/tests/control has no Test-Command"; return 1; }
-	printf '#!/bin/sh\necho 0.0\n' >"$root/usr/bin/timestamp"
+	printf '#!/bin/sh\necho 0.0\n' | as_root tee "$root/usr/bin/timestamp" >/dev/null
 	if as_user "$root" "$unpacked" "export AUTOPKGTEST_TMP=\$(mktemp -d ~/wrong.XXXXXX); $test_command" >"$root.wrong" 2>&1; then
 		cat "$root.wrong"
 		echo "ci: the autopkgtest's test passed a wrong program in /usr/bin/timestamp"
@@ -406,8 +407,8 @@ for pair in without-musl:without_musl with-musl:with_musl cross:cross_builds eve
 	[[ " ${scenarios[*]} " == *" $scenario "* ]] || continue
 	for log in "$fresh/$root/home/newuser/$unpacked"/build*/Testing/Temporary/LastTest.log; do
 		dir=${log%/Testing/Temporary/LastTest.log}
-		ctest_said "${dir##*/}" "$fresh/$scenario.log" >"$dir.ctest"
-		audit_skips "$root, ${dir##*/}" "$dir" "$dir.ctest" "$fresh/$root"
+		ctest_said "${dir##*/}" "$fresh/$scenario.log" >"$fresh/$root.${dir##*/}.ctest"
+		audit_skips "$root, ${dir##*/}" "$dir" "$fresh/$root.${dir##*/}.ctest" "$fresh/$root"
 	done
 done
 
@@ -441,7 +442,7 @@ blhc --debian "$fresh/debian-package.build" || die "blhc --debian on the recipe'
 # piuparts installs, removes and purges both packages on a copy of the
 # base root.  Debian 13's debconf leaves its own temporary folder, which
 # Debian 12's piuparts (1.1.7) does not know to be debconf's.
-piuparts --existing-chroot="$fresh/base" --keep-sources-list --distribution="$(debian_suite "$release")" \
+as_root piuparts --existing-chroot="$fresh/base" --keep-sources-list --distribution="$(debian_suite "$release")" \
 	--tmpdir="$fresh" --ignore=/var/cache/debconf/tmp.ci/ \
 	"$recipe_deb" "${recipe_deb%/*}/timestamp-dbgsym_$version-1_$deb_arch.deb" >"$fresh/piuparts.log" 2>&1 ||
 	{ cat "$fresh/piuparts.log"; die "piuparts on the recipe's packages"; }

@@ -7,14 +7,16 @@ source .ci/lib.sh
 
 # A machine without a file (a static C library, musl, a static
 # libstdc++), made in a private mount namespace: an overlay hides the
-# file there, and the real one is never touched.
+# file there, and the real one is never touched.  One that is not root
+# maps itself to root in a user namespace of its own, to mount.
+private() { if ((EUID == 0)); then unshare -m "$@"; else unshare -rm "$@"; fi; }
 hidden() { # hidden FILE COMMAND...: runs COMMAND with FILE gone
 	local file=$1 scratch
 	shift
 	scratch=$(mktemp -d)
 	mkdir "$scratch/upper" "$scratch/work"
 	local status=0
-	unshare -m bash -euc '
+	private bash -euc '
 		file=$0 scratch=$1 dir=$(dirname "$0")
 		shift
 		mount -t overlay overlay -o "lowerdir=$dir,upperdir=$scratch/upper,workdir=$scratch/work" "$dir"
@@ -85,7 +87,7 @@ hidden "$libstdcxx_a" bash -euc '
 # saying what to install.
 step "no GoogleTest"
 rm -rf build-ci/no-gtest
-if unshare -m bash -euc '
+if private bash -euc '
 	for dir in /usr/include/gtest /usr/src/googletest "$(dirname "$(realpath "$1")")/cmake/GTest"; do
 		[[ ! -d $dir ]] || mount -t tmpfs none "$dir"
 	done

@@ -56,7 +56,8 @@ make_files() {
 }
 # part_files DEBIAN RELEASE ROUND: the same, of a target the cut takes
 # from another release, on the release scenario's root of it, as its
-# user; its files copied out to where make_files puts them.
+# user; its files copied out to where make_files puts them (made
+# readable to all first, for CI to copy whoever it runs as).
 part_files() {
 	local debian=$1 root=build-ci/part-$2 round=$3 dir=build-ci/reproducible/$1-$3
 	target_row "$debian"
@@ -65,7 +66,8 @@ part_files() {
 		unset SOURCE_DATE_EPOCH
 		rm -rf repro-$round && git clone -q timestamp repro-$round/source && cd repro-$round/source
 		cmake -B ../build --toolchain cmake/toolchains/debian-cross.cmake -DTIMESTAMP_TARGET=$debian -DTIMESTAMP_TESTS=OFF
-		cmake --build ../build && cd ../build && cpack -G DEB && cmake --build . --target release" \
+		cmake --build ../build && cd ../build && cpack -G DEB && cmake --build . --target release
+		chmod -R a+rX ~/repro-$round" \
 		>"$dir.log" 2>&1 || { cat "$dir.log"; echo "ci: the $debian build $round on Debian $2 failed"; return 1; }
 	mkdir -p "$dir/build/release"
 	cp "$root/home/newuser/repro-$round/build/"timestamp_*.deb "$dir/build/"
@@ -141,10 +143,10 @@ source_archive=timestamp-$(cache_value build-default CMAKE_PROJECT_VERSION).tar.
 [[ -f release/$source_archive ]] || die "release/ holds no $source_archive"
 other=$PWD/build-ci/reproducible/other-user
 mkdir -p "$other"
-unshare -m bash -euo pipefail -c '
+git bundle create -q "$other.bundle" HEAD
+as_root unshare -m bash -euo pipefail -c '
 	mount -t tmpfs -o mode=0755 tmpfs "$1"
-	git bundle create -q "$1/source.bundle" HEAD
-	chmod 644 "$1/source.bundle"
+	install -m 644 "$1.bundle" "$1/source.bundle"
 	chown nobody: "$1"
 	setpriv --reuid=nobody --regid=nogroup --clear-groups env -u SOURCE_DATE_EPOCH HOME="$1" bash -euo pipefail -c "
 		umask 027
@@ -152,7 +154,7 @@ unshare -m bash -euo pipefail -c '
 		cd \"\$1/source\"
 		cmake -B ../build -DTIMESTAMP_TESTS=OFF >/dev/null
 		cmake --build ../build --target package_source >/dev/null" bash "$1"
-	cp "$1/build/$2" "$1.$2"
+	install -m 644 "$1/build/$2" "$1.$2"
 ' bash "$other" "$source_archive" || die "the source archive could not be made as nobody on a tmpfs"
 same "release/$source_archive" "$other.$source_archive" ||
 	die "the source archive nobody made on a tmpfs is another than the release's"
