@@ -7,8 +7,9 @@ source .ci/lib.sh
 
 # A machine without a file (a static C library, musl, a static
 # libstdc++), made in a private mount namespace: an overlay hides the
-# file there, and the real one is never touched.  One that is not root
-# maps itself to root in a user namespace of its own, to mount.
+# file there, and the real one is never touched.  (A folder stays,
+# emptied: one that is not root maps itself to root in a user namespace
+# of its own, to mount, and may change no folder but the overlay's own.)
 private() { if ((EUID == 0)); then unshare -m "$@"; else unshare -rm "$@"; fi; }
 hidden() { # hidden FILE COMMAND...: runs COMMAND with FILE gone
 	local file=$1 scratch
@@ -17,12 +18,14 @@ hidden() { # hidden FILE COMMAND...: runs COMMAND with FILE gone
 	mkdir "$scratch/upper" "$scratch/work"
 	local status=0
 	private bash -euc '
-		file=$0 scratch=$1 dir=$(dirname "$0")
+		file=$0 scratch=$1 dir=$0
 		shift
+		[[ -d $file ]] || dir=$(dirname "$file")
 		mount -t overlay overlay -o "lowerdir=$dir,upperdir=$scratch/upper,workdir=$scratch/work" "$dir"
-		rm -r "$file"
+		if [[ -d $file ]]; then find "$file" -mindepth 1 -delete; else rm "$file"; fi
 		"$@"' "$file" "$scratch" "$@" || status=$?
-	rm -rf "$scratch"
+	# The overlay leaves a folder of its own that no one may read.
+	chmod -R u+rwx "$scratch" && rm -rf "$scratch"
 	return "$status"
 }
 export -f said
