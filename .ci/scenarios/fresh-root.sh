@@ -413,7 +413,7 @@ for pair in without-musl:without_musl with-musl:with_musl cross:cross_builds eve
 done
 
 # What the root and its scenarios' copies take.
-tell_size() { echo "ci: the fresh Debian $release root and its scenarios' copies take $(du -s --block-size=1G "$fresh" | cut -f1) GiB"; }
+tell_size() { echo "ci: the fresh Debian $release root and its scenarios' copies take $(as_root du -s --block-size=1G "$fresh" | cut -f1) GiB"; }
 if ! $release_numbered; then
 	tell_size
 	exit 0
