@@ -32,14 +32,16 @@ fresh_root() {
 	for number in $(debian_releases); do [[ $(debian_suite "$number") != "$suite" ]] || stable=true; done
 	$stable || options+=(--aptopt='Acquire::Check-Valid-Until "false"')
 	as_root rm -rf "$dir"
-	# The installer's hosts file, by which sudo finds its own host.  The
-	# user's home is open to all, as CI reads what the user made there.
+	# The installer's hosts file, by which sudo finds its own host, and
+	# its /etc/mtab, which fusermount reads.  The user's home is open to
+	# all, as CI reads what the user made there.
 	as_root mmdebstrap --variant=minbase --include=sudo --skip=cleanup/apt/lists \
 		--aptopt='APT::Get::Assume-Yes "true"' "${options[@]}" \
 		--customize-hook='echo "debconf debconf/frontend select Noninteractive" | chroot "$1" debconf-set-selections' \
 		--customize-hook="printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' '$(hostname)' >\"\$1/etc/hosts\"" \
 		--customize-hook='chroot "$1" useradd --create-home --shell /bin/bash newuser && chmod 755 "$1/home/newuser"' \
 		--customize-hook='echo "newuser ALL=(ALL) NOPASSWD: ALL" >"$1/etc/sudoers.d/newuser" && chmod 440 "$1/etc/sudoers.d/newuser"' \
+		--customize-hook='ln -sf ../proc/self/mounts "$1/etc/mtab"' \
 		"$suite" "$dir" "${sources[@]}" >"$dir.log" 2>&1 ||
 		{ cat "$dir.log"; echo "ci: mmdebstrap $suite failed"; return 1; }
 	# A root is copied and removed whole: nothing may stay mounted in it.

@@ -297,17 +297,7 @@ preset_target() {
 # docs/distributions.md builds it: source and binary packages.
 debian_recipe() {
 	local root=$fresh/debian-package
-	scenario_root "$root" || return 1
-	mkdir -p "$root.files"
-	cat >"$root.files/changelog" <<-EOF
-		timestamp ($version-1) unstable; urgency=medium
-
-		  * Built by CI from the release's source archive.
-
-		 -- $(sed -n 's/^Maintainer: //p' packaging/debian/control)  $(date -R -d @"$(git log -1 --format=%ct)")
-	EOF
-	ln -sf "$(basename "$archive")" "$root.files/timestamp_$version.orig.tar.gz"
-	user_file "$root" "$root.files/changelog" "$root.files/timestamp_$version.orig.tar.gz" || return 1
+	scenario_root "$root" && recipe_files "$root" || return 1
 	user_doc "$root" docs/distributions.md 'cp -r packaging/debian debian' &&
 		as_user "$root" "$unpacked" 'cp ../changelog debian/changelog' &&
 		user_doc "$root" docs/distributions.md 'sudo apt build-dep ./' &&
@@ -336,6 +326,66 @@ debian_recipe() {
 	echo "ci: $(basename "$root"): the autopkgtest's test fails where a wrong program is /usr/bin/timestamp"
 }
 
+# recipe_files ROOT: in the user's home, the changelog a packager writes
+# for the recipe, and the source archive by the name Debian gives it.
+recipe_files() {
+	mkdir -p "$1.files"
+	cat >"$1.files/changelog" <<-EOF
+		timestamp ($version-1) unstable; urgency=medium
+
+		  * Built by CI from the release's source archive.
+
+		 -- $(sed -n 's/^Maintainer: //p' packaging/debian/control)  $(date -R -d @"$(git log -1 --format=%ct)")
+	EOF
+	ln -sf "$(basename "$archive")" "$1.files/timestamp_$version.orig.tar.gz"
+	user_file "$1" "$1.files/changelog" "$1.files/timestamp_$version.orig.tar.gz"
+}
+
+# reprotest builds the recipe's package and the project's own files
+# twice, the second time varying all it can: the build path, time,
+# locale, time zone, host name, number of CPUs, umask, file order and
+# more.  The project's are those of its three builds: musl's Debian
+# package, release archive and source archive, and the glibc static and
+# dynamic builds' Debian packages.  Not the user: this reprotest runs
+# "sudo -h localhost", which sudo refuses since 1.9.  It runs as root,
+# as disorderfs, which varies the file order, needs /dev/fuse, root's
+# alone here.  The builds skip the tests, which faketime would fail: the
+# static program reads the real clock while the harness reads the faked
+# one.  Without its recommends, reprotest would pull in diffoscope's
+# hundreds of tools.
+reprotest_builds() {
+	local root=$fresh/reprotest vary sums name flavour options made more
+	vary="--min-cpus $(nproc) --vary=-user_group"
+	scenario_root "$root" && recipe_files "$root" &&
+		as_user "$root" "$unpacked" "cp -r packaging/debian debian && cp ../changelog debian/changelog &&
+			sudo apt install --no-install-recommends reprotest disorderfs faketime locales-all diffoscope-minimal &&
+			sudo apt build-dep ./" || return 1
+	echo "ci: ${root##*/}: reprotest of the recipe's package"
+	as_user "$root" "$unpacked" "sudo DEB_BUILD_OPTIONS=nocheck reprotest $vary --store-dir ~/recipe \\
+		--build-command 'dpkg-buildpackage --no-sign -b' . '../*.deb' -- null && rm -rf debian" || return 1
+	for flavour in "musl:" "glibc:-DTIMESTAMP_LIBC=system" "dynamic:-DTIMESTAMP_STATIC=OFF"; do
+		name=${flavour%%:*} options=${flavour#*:} made='build/timestamp_*.deb' more=
+		if [[ $name == musl ]]; then
+			made+=' build/release/*.tar.gz build/timestamp-*.tar.gz'
+			more=' && cmake --build . --target release package_source'
+		fi
+		echo "ci: ${root##*/}: reprotest of the project's $name build"
+		as_user "$root" "$unpacked" "sudo reprotest $vary --store-dir ~/$name --build-command \\
+			'cmake -B build -DTIMESTAMP_TESTS=OFF $options && cmake --build build && cd build && cpack -G DEB$more' \\
+			. '$made' -- null" || return 1
+	done
+	# What each compared, as its checksums name them.
+	sums=$(cd "$root/home/newuser" && as_root cat recipe/SHA256SUMS musl/SHA256SUMS glibc/SHA256SUMS dynamic/SHA256SUMS) || return 1
+	for name in "timestamp_$version-1_$deb_arch.deb" "timestamp-dbgsym_$version-1_$deb_arch.deb" \
+		"timestamp_${version}_$deb_arch.deb" "release/timestamp-$version-" "build/timestamp-$version.tar.gz"; do
+		[[ $sums == *"$name"* ]] || { echo "ci: reprotest compared no $name, only: $sums"; return 1; }
+	done
+	(($(grep -c "timestamp_${version}_$deb_arch.deb" <<<"$sums") == 3)) ||
+		{ echo "ci: reprotest did not compare the Debian packages of all three builds: $sums"; return 1; }
+	echo "ci: ${root##*/}: reprotest found the same bytes under its variations:"
+	echo "$sums"
+}
+
 # The analysers, as a maintainer runs them on the release they are
 # held to.
 analysers() {
@@ -357,6 +407,10 @@ also=
 if [[ $release == "$analysers_release" ]]; then
 	scenarios+=(analysers)
 	also+=", the analysers"
+fi
+if [[ $release == "$host_release" ]]; then
+	scenarios+=(reprotest_builds)
+	also+=", reprotest"
 fi
 if $release_numbered; then
 	scenarios+=(debian_recipe)

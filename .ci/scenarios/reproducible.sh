@@ -15,14 +15,12 @@ needs release/SHA256SUMS
 # archive where it links musl), the dynamic build's RPM and the source
 # archive; the release's were made minutes before, in CI's build
 # folders, under CI's umask.  What the release does not hold (the
-# dynamic and the glibc static builds' Debian packages) is made twice,
-# seconds apart, under umasks 022 and 077.
+# dynamic and the glibc static builds' Debian packages) is linted here,
+# and reprotest builds it twice on the fresh root of this release.
 step "reproducible release files, for every target"
 rm -rf build-ci/reproducible
 # flavour NAME OPTIONS...: what a flavour is configured with.
 flavours=("musl" "glibc -DTIMESTAMP_LIBC=system" "dynamic -DTIMESTAMP_STATIC=OFF")
-# Those whose Debian package is not the release's.
-twice=(glibc dynamic)
 targets_into debians debian
 for debian in "${debians[@]}"; do
 	target_row "$debian"
@@ -30,15 +28,13 @@ for debian in "${debians[@]}"; do
 		flavours+=("${t[preset]} --toolchain cmake/toolchains/debian-cross.cmake -DTIMESTAMP_TARGET=$debian")
 	fi
 done
-umask_of() { [[ $1 == 1 ]] && echo 022 || echo 077; }
 
-# make_files NAME ROUND OPTIONS: one build, and its release files.
+# make_files NAME OPTIONS: one build, and its release files.
 make_files() {
-	local name=$1 round=$2 options=() dir
-	read -ra options <<<"$3"
-	dir=build-ci/reproducible/$name-$round
+	local name=$1 options=() dir=build-ci/reproducible/$1
+	read -ra options <<<"$2"
 	(
-		umask "$(umask_of "$round")"
+		umask 077
 		unset SOURCE_DATE_EPOCH
 		git clone -q . "$dir/source"
 		cd "$dir/source"
@@ -51,69 +47,55 @@ make_files() {
 		fi
 		[[ $name != dynamic ]] || cpack -G RPM
 		[[ $name != musl ]] || cmake --build . --target package_source
-	) >"build-ci/reproducible/$name-$round.log" 2>&1 ||
-		{ cat "build-ci/reproducible/$name-$round.log"; echo "ci: the $name build $round failed"; return 1; }
+	) >"$dir.log" 2>&1 || { cat "$dir.log"; echo "ci: the $name build failed"; return 1; }
 }
-# part_files DEBIAN RELEASE ROUND: the same, of a target the cut takes
-# from another release, on the release scenario's root of it, as its
-# user; its files copied out to where make_files puts them (made
-# readable to all first, for CI to copy whoever it runs as).
+# part_files DEBIAN RELEASE: the same, of a target the cut takes from
+# another release, on the release scenario's root of it, as its user;
+# its files copied out to where make_files puts them (made readable to
+# all first, for CI to copy whoever it runs as).
 part_files() {
-	local debian=$1 root=build-ci/part-$2 round=$3 dir=build-ci/reproducible/$1-$3
+	local debian=$1 root=build-ci/part-$2 dir=build-ci/reproducible/$1
+	# A folder of each target's own: the targets of one release build side by side.
+	local made=repro-$1
 	target_row "$debian"
 	needs "$root/home/newuser/timestamp/release/SOURCE"
-	as_user "$root" . "umask $(umask_of "$round")
+	as_user "$root" . "umask 077
 		unset SOURCE_DATE_EPOCH
-		rm -rf repro-$round && git clone -q timestamp repro-$round/source && cd repro-$round/source
+		rm -rf $made
+		git clone -q timestamp $made/source
+		cd $made/source
 		cmake -B ../build --toolchain cmake/toolchains/debian-cross.cmake -DTIMESTAMP_TARGET=$debian -DTIMESTAMP_TESTS=OFF
-		cmake --build ../build && cd ../build && cpack -G DEB && cmake --build . --target release
-		chmod -R a+rX ~/repro-$round" \
-		>"$dir.log" 2>&1 || { cat "$dir.log"; echo "ci: the $debian build $round on Debian $2 failed"; return 1; }
+		cmake --build ../build
+		cd ../build
+		cpack -G DEB
+		cmake --build . --target release
+		chmod -R a+rX ~/$made" \
+		>"$dir.log" 2>&1 || { cat "$dir.log"; echo "ci: the $debian build on Debian $2 failed"; return 1; }
 	mkdir -p "$dir/build/release"
-	cp "$root/home/newuser/repro-$round/build/"timestamp_*.deb "$dir/build/"
-	cp "$root/home/newuser/repro-$round/build/release/"*.tar.gz "$dir/build/release/"
+	cp "$root/home/newuser/$made/build/"timestamp_*.deb "$dir/build/"
+	cp "$root/home/newuser/$made/build/release/"*.tar.gz "$dir/build/release/"
 }
 cut_takes
 mkdir -p build-ci/reproducible
-# Round 1, of those made twice, beside every round 2 but theirs; then
-# theirs, a second later.
 pids=()
 for flavour in "${flavours[@]}"; do
 	name=${flavour%% *}
-	if [[ " ${twice[*]} " == *" $name "* ]]; then
-		make_files "$name" 1 "${flavour#* }" & pids+=($!)
-	else
-		make_files "$name" 2 "${flavour#* }" & pids+=($!)
-	fi
+	make_files "$name" "${flavour#* }" & pids+=($!)
 done
 for from in "${!takes_from[@]}"; do
 	for debian in ${takes_from[$from]}; do
-		part_files "$debian" "$from" 2 & pids+=($!)
+		part_files "$debian" "$from" & pids+=($!)
+		flavours+=("$debian")
 	done
 done
 for pid in "${pids[@]}"; do wait "$pid" || die "a build for the reproducibility check failed"; done
-sleep 1
-pids=()
+compared=()
 for flavour in "${flavours[@]}"; do
 	name=${flavour%% *}
-	[[ " ${twice[*]} " != *" $name "* ]] || { make_files "$name" 2 "${flavour#* }" & pids+=($!); }
-done
-for pid in "${pids[@]}"; do wait "$pid" || die "a build for the reproducibility check failed"; done
-for from in "${!takes_from[@]}"; do
-	for debian in ${takes_from[$from]}; do flavours+=("$debian"); done
-done
-compared=() twice_compared=()
-for flavour in "${flavours[@]}"; do
-	name=${flavour%% *}
-	made=build-ci/reproducible/$name-2/build
+	made=build-ci/reproducible/$name/build
 	for file in "$made"/{timestamp_*.deb,timestamp-*.rpm,release/*.tar.gz,timestamp-*.tar.gz}; do
 		[[ -f $file ]] || continue
-		if [[ " ${twice[*]} " == *" $name "* && $file == *.deb ]]; then
-			same "build-ci/reproducible/$name-1/build/${file#"$made"/}" "$file" ||
-				die "two $name builds gave different $(basename "$file")"
-			twice_compared+=("$name's $(basename "$file")")
-			continue
-		fi
+		[[ $name != glibc && ! ($name == dynamic && $file == *.deb) ]] || continue
 		[[ -f release/${file##*/} ]] || die "the $name build made ${file##*/}, which the release does not hold"
 		# The release's RPM is signed.
 		same "release/${file##*/}" "$file" || die "the $name build gave another ${file##*/} than the release's"
@@ -131,7 +113,7 @@ for file in release/*; do
 		" ${compared[*]} " == *" ${file##*/} "* ]] ||
 		die "${file##*/}, a release file, was not made again and compared"
 done
-echo "ci: ${#compared[@]} release files made again by a stranger's build, the same bit for bit; made twice, the same: ${twice_compared[*]}"
+echo "ci: ${#compared[@]} release files made again by a stranger's build, the same bit for bit"
 
 # The source archive again, as another user (nobody) makes it, in a
 # clone of that user's on another file system (a tmpfs), under umask 027.
