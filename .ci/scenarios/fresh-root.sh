@@ -341,6 +341,25 @@ recipe_files() {
 	user_file "$1" "$1.files/changelog" "$1.files/timestamp_$version.orig.tar.gz"
 }
 
+# The recipe as Debian's build daemons build it: the source package
+# that dpkg-source makes, built by sbuild in a clean root of the release
+# that mmdebstrap makes, both as the user (unshare mode, in the
+# subordinate IDs useradd gave them), from the release's apt sources.
+# The upload is for unstable, as the changelog says, built in the
+# release's root.
+debian_sbuild() {
+	local root=$fresh/sbuild suite
+	suite=$(debian_suite "$release")
+	scenario_root "$root" && recipe_files "$root" &&
+		as_user "$root" "$unpacked" "cp -r packaging/debian debian && cp ../changelog debian/changelog &&
+			sudo apt install --no-install-recommends sbuild mmdebstrap uidmap && dpkg-source -b . && cd &&
+			mmdebstrap --variant=buildd $suite ~/$suite.tar \$(ls /etc/apt/sources.list /etc/apt/sources.list.d/* 2>/dev/null) &&
+			sbuild -d unstable --chroot-mode=unshare --chroot ~/$suite.tar \\
+				--no-run-lintian --no-run-piuparts --no-run-autopkgtest timestamp_$version-1.dsc" || return 1
+	as_root grep -qx "Status: successful" "$root/home/newuser/timestamp_$version-1_$deb_arch.build" ||
+		{ echo "ci: sbuild's log says no successful build"; return 1; }
+}
+
 # reprotest builds the recipe's package and the project's own files
 # twice, the second time varying all it can: the build path, time,
 # locale, time zone, host name, number of CPUs, umask, file order and
@@ -413,8 +432,8 @@ if [[ $release == "$host_release" ]]; then
 	also+=", reprotest"
 fi
 if $release_numbered; then
-	scenarios+=(debian_recipe)
-	also+=", docs/distributions.md's Debian recipe"
+	scenarios+=(debian_recipe debian_sbuild)
+	also+=", docs/distributions.md's Debian recipe, sbuild"
 	if [[ $release != "$host_release" ]]; then
 		scenarios+=(every_preset)
 		also+=", and every other preset"
@@ -472,7 +491,7 @@ if ! $release_numbered; then
 	tell_size
 	exit 0
 fi
-step "the Debian recipe's package on Debian $release: lintian, blhc, piuparts, and the project's own program"
+step "the Debian recipe's package on Debian $release, by the user and by sbuild: lintian, blhc, piuparts, and the project's own program"
 recipe_deb=$fresh/debian-package/home/newuser/timestamp_$version-1_${deb_arch}.deb
 recipe_changes=${recipe_deb%.deb}.changes
 [[ -s $recipe_changes ]] || die "the recipe made no $recipe_changes"
@@ -493,6 +512,14 @@ done
 (($(grep -cE '^\[ *[0-9]+%\] Building (C|CXX) object' "$fresh/debian-package.build") == 0)) ||
 	die "the recipe's build log has CMake's progress lines: $(grep -m1 -E '^\[ *[0-9]+%\] Building (C|CXX) object' "$fresh/debian-package.build")"
 blhc --debian "$fresh/debian-package.build" || die "blhc --debian on the recipe's build log"
+# sbuild's build of the source package, as a build daemon's log.
+sbuild_deb=$fresh/sbuild/home/newuser/timestamp_$version-1_$deb_arch.deb
+sbuild_log=${sbuild_deb%.deb}.build
+needs "$sbuild_deb" "$sbuild_log"
+blhc --debian "$sbuild_log" || die "blhc --debian on sbuild's build log"
+said "$sbuild_log" "suite: ran to its end:" || die "sbuild's build did not run the suite"
+report=$(lintian --fail-on error,warning --suppress-tags "$suppressed" "${sbuild_deb%.deb}.changes" 2>&1) ||
+	die "lintian on sbuild's packages: $report"
 # piuparts installs, removes and purges both packages on a copy of the
 # base root.  Debian 13's debconf leaves its own temporary folder, which
 # Debian 12's piuparts (1.1.7) does not know to be debconf's.
@@ -510,15 +537,18 @@ labels=$(sed -n 's/^\([a-z]*\) *= .*/\1/p' "$fresh/debian-package.build" | LC_AL
 rm -rf "$fresh/compare"
 mkdir -p "$fresh/compare"
 dpkg-deb -x "$recipe_deb" "$fresh/compare/recipe"
+dpkg-deb -x "$sbuild_deb" "$fresh/compare/sbuild"
 # The project's own package, as the new user made it on the same root.
 project_deb=$fresh/with-musl/home/newuser/$unpacked/build-default/timestamp_${version}_$deb_arch.deb
 dpkg-deb -x "$project_deb" "$fresh/compare/project"
-for made in recipe project; do
+for made in recipe sbuild project; do
 	objcopy --remove-section=.gnu_debuglink --remove-section=.note.gnu.build-id \
 		"$fresh/compare/$made/usr/bin/timestamp" "$fresh/compare/$made.program"
 done
 same "$fresh/compare/recipe.program" "$fresh/compare/project.program" ||
 	die "the recipe's package holds another program than the project's"
+same "$fresh/compare/sbuild.program" "$fresh/compare/project.program" ||
+	die "sbuild's package holds another program than the project's"
 docs=$(ls "$fresh/compare/recipe/usr/share/doc/timestamp")
 [[ $docs == $'changelog.Debian.gz\ncopyright' ]] || die "the recipe's package's documentation folder holds: $docs"
 same "$fresh/compare/recipe/usr/share/doc/timestamp/copyright" "$fresh/compare/project/usr/share/doc/timestamp/copyright" ||
