@@ -125,6 +125,7 @@ as_user() {
 		mount --bind "$0" "$0"
 		mount -t proc proc "$0/proc"
 		mount --rbind /dev "$0/dev"
+		mount --rbind /sys "$0/sys"
 		cd "$0"
 		pivot_root . mnt
 		umount -l /mnt

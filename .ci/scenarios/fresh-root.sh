@@ -346,18 +346,21 @@ recipe_files() {
 # that mmdebstrap makes, both as the user (unshare mode, in the
 # subordinate IDs useradd gave them), from the release's apt sources.
 # The upload is for unstable, as the changelog says, built in the
-# release's root.
+# release's root.  Debian 13's sbuild brings up the build's network
+# with ip, from iproute2, which it only recommends; it mounts the
+# machine's /sys, which as_user gives the root.
 debian_sbuild() {
 	local root=$fresh/sbuild suite
 	suite=$(debian_suite "$release")
 	scenario_root "$root" && recipe_files "$root" &&
 		as_user "$root" "$unpacked" "cp -r packaging/debian debian && cp ../changelog debian/changelog &&
-			sudo apt install --no-install-recommends sbuild mmdebstrap uidmap && dpkg-source -b . && cd &&
+			sudo apt install --no-install-recommends sbuild mmdebstrap uidmap iproute2 && dpkg-source -b . && cd &&
 			mmdebstrap --variant=buildd $suite ~/$suite.tar \$(ls /etc/apt/sources.list /etc/apt/sources.list.d/* 2>/dev/null) &&
 			sbuild -d unstable --chroot-mode=unshare --chroot ~/$suite.tar \\
 				--no-run-lintian --no-run-piuparts --no-run-autopkgtest timestamp_$version-1.dsc" || return 1
-	as_root grep -qx "Status: successful" "$root/home/newuser/timestamp_$version-1_$deb_arch.build" ||
+	said "$root/home/newuser/timestamp_$version-1_$deb_arch.build" "Status: successful" ||
 		{ echo "ci: sbuild's log says no successful build"; return 1; }
+	echo "ci: ${root##*/}: sbuild built the source package in a clean Debian $release root"
 }
 
 # reprotest builds the recipe's package and the project's own files
@@ -455,7 +458,7 @@ for i in "${failed[@]}"; do
 done
 ((${#failed[@]} == 0)) || die "the fresh root's scenarios failed"
 for scenario in "${scenarios[@]}"; do
-	grep '^ci: ' "$fresh/$scenario.log"
+	grep '^ci: ' "$fresh/$scenario.log" || die "the scenario $scenario said nothing of what it did"
 done
 # What ctest said of the build folder DIR, in a scenario's LOG: the
 # output of the commands that ran its tests (a workflow preset's, or the
