@@ -344,7 +344,8 @@ recipe_files() {
 # The recipe as Debian's build daemons build it: the source package
 # that dpkg-source makes, built by sbuild in a clean root of the release
 # that mmdebstrap makes, both as the user (unshare mode, in the
-# subordinate IDs useradd gave them), from the release's apt sources.
+# subordinate IDs useradd gave them), from the release's apt sources
+# and options (testing's lists are taken past their Valid-Until).
 # The upload is for unstable, as the changelog says, built in the
 # release's root.  Debian 13's sbuild brings up the build's network
 # with ip, from iproute2, which it only recommends; it mounts the
@@ -354,8 +355,8 @@ debian_sbuild() {
 	suite=$(debian_suite "$release")
 	scenario_root "$root" && recipe_files "$root" &&
 		as_user "$root" "$unpacked" "cp -r packaging/debian debian && cp ../changelog debian/changelog &&
-			sudo apt install --no-install-recommends sbuild mmdebstrap uidmap iproute2 && dpkg-source -b . && cd &&
-			mmdebstrap --variant=buildd $suite ~/$suite.tar \$(ls /etc/apt/sources.list /etc/apt/sources.list.d/* 2>/dev/null) &&
+			sudo apt install --no-install-recommends sbuild mmdebstrap uidmap iproute2 dpkg-dev && dpkg-source -b . && cd &&
+			mmdebstrap --variant=buildd --aptopt=/etc/apt/apt.conf.d/99mmdebstrap $suite ~/$suite.tar \$(ls /etc/apt/sources.list /etc/apt/sources.list.d/* 2>/dev/null) &&
 			sbuild -d unstable --chroot-mode=unshare --chroot ~/$suite.tar \\
 				--no-run-lintian --no-run-piuparts --no-run-autopkgtest timestamp_$version-1.dsc" || return 1
 	said "$root/home/newuser/timestamp_$version-1_$deb_arch.build" "Status: successful" ||
@@ -421,11 +422,12 @@ analysers() {
 }
 
 # Testing, the early warning of the next release, takes the README's
-# commands, default, dynamic and the cross builds.  A numbered release
-# takes all the documents' commands, and there every preset where it
-# is not this machine's (the table says nothing yet of testing).
-scenarios=(without_musl with_musl cross_builds)
-also=
+# commands, default, dynamic, the cross builds and sbuild's build of the
+# recipe, as Debian's daemons build for it.  A numbered release takes
+# all the documents' commands, and there every preset where it is not
+# this machine's (the table says nothing yet of testing).
+scenarios=(without_musl with_musl cross_builds debian_sbuild)
+also=", sbuild"
 if [[ $release == "$analysers_release" ]]; then
 	scenarios+=(analysers)
 	also+=", the analysers"
@@ -435,8 +437,8 @@ if [[ $release == "$host_release" ]]; then
 	also+=", reprotest"
 fi
 if $release_numbered; then
-	scenarios+=(debian_recipe debian_sbuild)
-	also+=", docs/distributions.md's Debian recipe, sbuild"
+	scenarios+=(debian_recipe)
+	also+=", docs/distributions.md's Debian recipe"
 	if [[ $release != "$host_release" ]]; then
 		scenarios+=(every_preset)
 		also+=", and every other preset"
