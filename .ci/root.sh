@@ -86,7 +86,7 @@ base_root() {
 # borrows them from a folder the root cannot see.)
 part_root() { once "build-ci/part-$1" release_part "$1"; }
 release_part() {
-	local from=$1 root=build-ci/part-$1 fresh=build-ci/fresh-$1 command cut
+	local from=$1 root=build-ci/part-$1 fresh=build-ci/fresh-$1 command cut documented
 	# RELEASING.md's commands name the release it cuts on: a machine of
 	# another release cuts as that one does, naming itself.
 	cut=$(sed -n '/make-release\.sh --for [0-9]/{s/.*make-release\.sh --for \([0-9]*\).*/\1/p;q}' RELEASING.md)
@@ -98,8 +98,8 @@ release_part() {
 	for command in "sh -ec \"\$(packaging/make-release.sh --needs --for $host_release)\"" \
 		"packaging/make-release.sh --build --for $host_release" \
 		"packaging/make-release.sh --for $host_release"; do
-		in_doc RELEASING.md "${command//--for $host_release/--for $cut}" ||
-			die "RELEASING.md no longer has: ${command//--for $host_release/--for $cut}"
+		documented=${command//--for $host_release/--for $cut}
+		in_doc RELEASING.md "$documented" || die "RELEASING.md no longer has: $documented"
 		# The maintainer's builds as CI's own, as many jobs as the machine
 		# has cores.
 		echo "ci: part-$from: RELEASING.md: $command"
