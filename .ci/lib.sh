@@ -32,7 +32,7 @@ doc_block() {
 	# The README's test command, as it stands in its Test section.
 	readme_test=$(doc_block "$(dirname "${BASH_SOURCE[0]}")/../README.md" '## Test')
 	readme_run='cmake -B build && cmake --build build && ./build/timestamp'
-	readme_install='sudo apt install cmake g++ musl-tools libgtest-dev locales'
+	readme_install='sudo apt install cmake make g++ musl-tools libgtest-dev locales'
 	# How the README says to build with clang++ instead.
 	readme_clang='put `CXX=clang++` before the first `cmake`'
 }

@@ -9,7 +9,8 @@
 # machine installs from, with this machine's apt sources, and keeps its
 # package lists, as an installed system does.  Its user, "newuser", may
 # sudo without a password; apt answers its own questions as the user
-# would (yes), since CI has no terminal.
+# would (yes), since CI has no terminal.  apt installs no recommended
+# packages there: what a document's command needs, it must name.
 
 # fresh_root DIR SUITE: makes the root of Debian's SUITE (bookworm,
 # trixie, forky, sid) in DIR.  This machine's own release gets its apt
@@ -36,7 +37,7 @@ fresh_root() {
 	# its /etc/mtab, which fusermount reads.  The user's home is open to
 	# all, as CI reads what the user made there.
 	as_root mmdebstrap --variant=minbase --include=sudo --skip=cleanup/apt/lists \
-		--aptopt='APT::Get::Assume-Yes "true"' "${options[@]}" \
+		--aptopt='APT::Get::Assume-Yes "true"' --aptopt='APT::Install-Recommends "false"' "${options[@]}" \
 		--customize-hook='echo "debconf debconf/frontend select Noninteractive" | chroot "$1" debconf-set-selections' \
 		--customize-hook="printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' '$(hostname)' >\"\$1/etc/hosts\"" \
 		--customize-hook='chroot "$1" useradd --create-home --shell /bin/bash newuser && chmod 755 "$1/home/newuser"' \

@@ -355,7 +355,7 @@ debian_sbuild() {
 	suite=$(debian_suite "$release")
 	scenario_root "$root" && recipe_files "$root" &&
 		as_user "$root" "$unpacked" "cp -r packaging/debian debian && cp ../changelog debian/changelog &&
-			sudo apt install --no-install-recommends sbuild mmdebstrap uidmap iproute2 dpkg-dev && dpkg-source -b . && cd &&
+			sudo apt install sbuild mmdebstrap uidmap iproute2 dpkg-dev && dpkg-source -b . && cd &&
 			mmdebstrap --variant=buildd --aptopt=/etc/apt/apt.conf.d/99mmdebstrap $suite ~/$suite.tar \$(ls /etc/apt/sources.list /etc/apt/sources.list.d/* 2>/dev/null) &&
 			sbuild -d unstable --chroot-mode=unshare --chroot ~/$suite.tar \\
 				--no-run-lintian --no-run-piuparts --no-run-autopkgtest timestamp_$version-1.dsc" || return 1
@@ -381,7 +381,7 @@ reprotest_builds() {
 	vary="--min-cpus $(nproc) --vary=-user_group"
 	scenario_root "$root" && recipe_files "$root" &&
 		as_user "$root" "$unpacked" "cp -r packaging/debian debian && cp ../changelog debian/changelog &&
-			sudo apt install --no-install-recommends reprotest disorderfs faketime locales-all diffoscope-minimal &&
+			sudo apt install reprotest disorderfs faketime locales-all diffoscope-minimal &&
 			sudo apt build-dep ./" || return 1
 	echo "ci: ${root##*/}: reprotest of the recipe's package"
 	as_user "$root" "$unpacked" "sudo DEB_BUILD_OPTIONS=nocheck reprotest $vary --store-dir ~/recipe \\
