@@ -45,7 +45,7 @@ fresh_root() {
 		--customize-hook='ln -sf ../proc/self/mounts "$1/etc/mtab"' \
 		"$suite" "$dir" "${sources[@]}" >"$dir.log" 2>&1 ||
 		{ cat "$dir.log"; echo "ci: mmdebstrap $suite failed"; return 1; }
-	# A root is copied and removed whole: nothing may stay mounted in it.
+	# Scenarios build on the root, whole: nothing may stay mounted in it.
 	local mounted
 	mounted=$(awk -v dir="$(realpath "$dir")/" 'index($2, dir) == 1 { print $2 }' /proc/mounts)
 	[[ -z $mounted ]] || { echo "ci: mmdebstrap left mounted in the root: $mounted"; return 1; }
@@ -85,7 +85,7 @@ base_root() {
 # its user: the files the cut takes from there, in its clone's
 # release/, made once.  (The clone holds its objects itself: this one
 # borrows them from a folder the root cannot see.)
-part_root() { once "build-ci/part-$1" release_part "$1"; }
+part_root() { once "build-ci/part-$1" release_part "$1" && root_mount "build-ci/part-$1"; }
 release_part() {
 	local from=$1 root=build-ci/part-$1 fresh=build-ci/fresh-$1 command cut documented
 	# RELEASING.md's commands name the release it cuts on: a machine of
@@ -110,9 +110,28 @@ release_part() {
 	echo "ci: part-$from: $(sed -n 1p "$root/home/newuser/timestamp/release/SOURCE")"
 }
 
-# root_copy FROM DIR: a copy of a made root, for one scenario, of its
-# own files alone (never of a file system mounted in it).
-root_copy() { as_root rm -rf "$2" && as_root cp -ax "$1" "$2"; }
+# root_copy FROM DIR: the made root FROM, for one scenario, in DIR: an
+# overlay whose upper layer (DIR.layer/upper) takes what the scenario
+# changes, so that the scenarios share one copy of FROM, which none may
+# change.  It stays mounted until unmount_roots.
+root_copy() {
+	unmount_roots "$2" && as_root rm -rf "$2" "$2.layer" &&
+		mkdir -p "$2" && as_root mkdir -p "$2.layer/upper" "$2.layer/work" &&
+		realpath "$1" >"$2.lower" && root_mount "$2"
+}
+# root_mount DIR: mounts the root in DIR again, where it is not (after
+# the run that made it ended).
+root_mount() {
+	mountpoint -q "$1" || as_root mount -t overlay overlay \
+		-o "lowerdir=$(<"$1.lower"),upperdir=$1.layer/upper,workdir=$1.layer/work" "$1"
+}
+# unmount_roots DIR: unmounts every root in or under DIR.
+unmount_roots() {
+	local dir mounts
+	dir=$(realpath -m "$1")
+	mapfile -t mounts < <(awk -v dir="$dir" '$2 == dir || index($2, dir "/") == 1 { print $2 }' /proc/mounts | LC_ALL=C sort -r)
+	((${#mounts[@]} == 0)) || as_root umount "${mounts[@]}"
+}
 
 # as_user ROOT FOLDER COMMAND: runs COMMAND with bash -euo pipefail, as the
 # root's user, in FOLDER of its home, in a private mount namespace whose

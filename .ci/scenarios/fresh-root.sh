@@ -25,6 +25,8 @@ release_numbered=false
 
 step "a fresh Debian $release root, from the archive apt installs from"
 mkdir -p "$fresh"
+# The scenarios' roots are of no use once this has read them.
+trap 'unmount_roots "$fresh"' EXIT
 base_root "$release" || die "the fresh root could not be made"
 
 # user_doc ROOT DOC COMMAND: a document's command as it stands, run in
@@ -491,7 +493,7 @@ for pair in without-musl:without_musl with-musl:with_musl cross:cross_builds eve
 done
 
 # What the root and its scenarios' copies take.
-tell_size() { echo "ci: the fresh Debian $release root and its scenarios' copies take $(as_root du -s --block-size=1G "$fresh" | cut -f1) GiB"; }
+tell_size() { echo "ci: the fresh Debian $release root and its scenarios' layers take $(as_root du -sx --block-size=1G "$fresh" | cut -f1) GiB"; }
 if ! $release_numbered; then
 	tell_size
 	exit 0
