@@ -10,7 +10,8 @@
 # package lists, as an installed system does.  Its user, "newuser", may
 # sudo without a password; apt answers its own questions as the user
 # would (yes), since CI has no terminal.  apt installs no recommended
-# packages there: what a document's command needs, it must name.
+# packages there: what a document's command needs, it must name.  Nor
+# does it keep its caches, which each scenario's root would hold again.
 
 # fresh_root DIR SUITE: makes the root of Debian's SUITE (bookworm,
 # trixie, forky, sid) in DIR.  This machine's own release gets its apt
@@ -37,7 +38,8 @@ fresh_root() {
 	# its /etc/mtab, which fusermount reads.  The user's home is open to
 	# all, as CI reads what the user made there.
 	as_root mmdebstrap --variant=minbase --include=sudo --skip=cleanup/apt/lists \
-		--aptopt='APT::Get::Assume-Yes "true"' --aptopt='APT::Install-Recommends "false"' "${options[@]}" \
+		--aptopt='APT::Get::Assume-Yes "true"' --aptopt='APT::Install-Recommends "false"' \
+		--aptopt='Dir::Cache::pkgcache ""' --aptopt='Dir::Cache::srcpkgcache ""' "${options[@]}" \
 		--customize-hook='echo "debconf debconf/frontend select Noninteractive" | chroot "$1" debconf-set-selections' \
 		--customize-hook="printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' '$(hostname)' >\"\$1/etc/hosts\"" \
 		--customize-hook='chroot "$1" useradd --create-home --shell /bin/bash newuser && chmod 755 "$1/home/newuser"' \
@@ -110,14 +112,18 @@ release_part() {
 	echo "ci: part-$from: $(sed -n 1p "$root/home/newuser/timestamp/release/SOURCE")"
 }
 
-# root_copy FROM DIR: the made root FROM, for one scenario, in DIR: an
-# overlay whose upper layer (DIR.layer/upper) takes what the scenario
-# changes, so that the scenarios share one copy of FROM, which none may
-# change.  It stays mounted until unmount_roots.
+# root_copy FROM DIR: the made root FROM (a base, or a root copied so
+# and unmounted), for one scenario, in DIR: an overlay whose upper layer
+# (DIR.layer/upper) takes what the scenario changes, so that the
+# scenarios share one copy of FROM, which none may change.  It stays
+# mounted until unmount_roots.
 root_copy() {
+	local lower
+	lower=$(realpath "$1")
+	[[ ! -e $1.lower ]] || lower="$lower.layer/upper:$(<"$1.lower")"
 	unmount_roots "$2" && as_root rm -rf "$2" "$2.layer" &&
 		mkdir -p "$2" && as_root mkdir -p "$2.layer/upper" "$2.layer/work" &&
-		realpath "$1" >"$2.lower" && root_mount "$2"
+		echo "$lower" >"$2.lower" && root_mount "$2"
 }
 # root_mount DIR: mounts the root in DIR again, where it is not (after
 # the run that made it ended).

@@ -37,11 +37,22 @@ user_doc() {
 	as_user "$1" "$unpacked" "$3" || { echo "ci: $2's command failed in $(basename "$1"): $3"; return 1; }
 }
 
-# A scenario's root: the base, the user given the source archive and
-# having unpacked it.
+# scenario_root ROOT [readme]: a scenario's root: the base, or with
+# "readme" the base where the README's install line ran, which the
+# scenarios that begin with it share (theirs then installs nothing
+# more); the user given the source archive and having unpacked it.
 scenario_root() {
-	root_copy "$fresh/base" "$1" && user_file "$1" "$archive" &&
+	local from=$fresh/base
+	if [[ ${2:-} == readme ]]; then
+		from=$fresh/readme
+		once "$from" readme_root || return 1
+	fi
+	root_copy "$from" "$1" && user_file "$1" "$archive" &&
 		as_user "$1" . "tar xzf $(basename "$archive")"
+}
+readme_root() {
+	local root=$fresh/readme
+	root_copy "$fresh/base" "$root" && as_user "$root" . "$readme_install" && unmount_roots "$root"
 }
 
 # Nothing a scenario ran may leave files in the temporary folders.  (The
@@ -86,7 +97,7 @@ without_musl() {
 # testing, default and dynamic alone).
 with_musl() {
 	local root=$fresh/with-musl
-	scenario_root "$root" &&
+	scenario_root "$root" readme &&
 		user_doc "$root" README.md "$readme_install" &&
 		user_doc "$root" README.md "$readme_run" >"$root.run" 2>&1 &&
 		user_doc "$root" README.md "$readme_test" &&
@@ -132,7 +143,7 @@ installed() {
 # own kernel.
 cross_builds() {
 	local root=$fresh/cross command commands run=
-	scenario_root "$root" &&
+	scenario_root "$root" readme &&
 		user_doc "$root" README.md "$readme_install" &&
 		user_doc "$root" HACKING.md 'sudo apt install file dpkg-dev' || return 1
 	# The section's block of commands, line by line.
@@ -221,7 +232,7 @@ every_preset() {
 		fi
 		boot+=("$preset")
 	done
-	scenario_root "$root" &&
+	scenario_root "$root" readme &&
 		user_doc "$root" README.md "$readme_install" &&
 		user_doc "$root" HACKING.md 'sudo apt install file dpkg-dev' &&
 		user_doc "$root" HACKING.md 'sudo apt install lintian rpm rpmlint' &&
@@ -358,8 +369,8 @@ debian_sbuild() {
 	scenario_root "$root" && recipe_files "$root" &&
 		as_user "$root" "$unpacked" "cp -r packaging/debian debian && cp ../changelog debian/changelog &&
 			sudo apt install sbuild mmdebstrap uidmap iproute2 dpkg-dev && dpkg-source -b . && cd &&
-			mmdebstrap --variant=buildd --aptopt=/etc/apt/apt.conf.d/99mmdebstrap $suite ~/$suite.tar \$(ls /etc/apt/sources.list /etc/apt/sources.list.d/* 2>/dev/null) &&
-			sbuild -d unstable --chroot-mode=unshare --chroot ~/$suite.tar \\
+			mmdebstrap --variant=buildd --aptopt=/etc/apt/apt.conf.d/99mmdebstrap $suite ~/$suite.tar.gz \$(ls /etc/apt/sources.list /etc/apt/sources.list.d/* 2>/dev/null) &&
+			sbuild -d unstable --chroot-mode=unshare --chroot ~/$suite.tar.gz \\
 				--no-run-lintian --no-run-piuparts --no-run-autopkgtest timestamp_$version-1.dsc" || return 1
 	said "$root/home/newuser/timestamp_$version-1_$deb_arch.build" "Status: successful" ||
 		{ echo "ci: sbuild's log says no successful build"; return 1; }
@@ -376,8 +387,8 @@ debian_sbuild() {
 # as disorderfs, which varies the file order, needs /dev/fuse, root's
 # alone here.  The builds skip the tests, which faketime would fail: the
 # static program reads the real clock while the harness reads the faked
-# one.  Without its recommends, reprotest would pull in diffoscope's
-# hundreds of tools.
+# one.  reprotest only recommends diffoscope: the minimal one, without
+# its hundreds of tools, shows where two builds differ.
 reprotest_builds() {
 	local root=$fresh/reprotest vary sums name flavour options made more
 	vary="--min-cpus $(nproc) --vary=-user_group"
@@ -415,7 +426,7 @@ reprotest_builds() {
 # held to.
 analysers() {
 	local root=$fresh/analysers
-	scenario_root "$root" &&
+	scenario_root "$root" readme &&
 		user_doc "$root" README.md "$readme_install" &&
 		user_doc "$root" HACKING.md 'sudo apt install clang-tidy cppcheck' &&
 		user_doc "$root" HACKING.md 'cmake --preset sanitize' &&
