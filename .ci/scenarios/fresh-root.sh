@@ -37,23 +37,23 @@ user_doc() {
 	as_user "$1" "$unpacked" "$3" || { echo "ci: $2's command failed in $(basename "$1"): $3"; return 1; }
 }
 
-# scenario_root ROOT [readme]: a scenario's root: the base, or with
-# "readme" the base where the README's install line ran, which the
-# scenarios that begin with it share (theirs then installs nothing
-# more); the user given the source archive and having unpacked it.
+# scenario_root ROOT [SHARED]: a scenario's root: the base, or a root the
+# scenarios that begin with the same install line share, where it ran
+# once (theirs then installs nothing more): "glibc", the README's line
+# without musl-tools, or "readme", the whole line; the user given the
+# source archive and having unpacked it.
 scenario_root() {
-	local from=$fresh/base
-	if [[ ${2:-} == readme ]]; then
-		from=$fresh/readme
-		once "$from" readme_root || return 1
-	fi
-	root_copy "$from" "$1" && user_file "$1" "$archive" &&
+	case ${2:-base} in
+	readme) shared_root glibc base "${readme_install/ musl-tools/}" && shared_root readme glibc "$readme_install" ;;
+	glibc) shared_root glibc base "${readme_install/ musl-tools/}" ;;
+	esac &&
+		root_copy "$fresh/${2:-base}" "$1" && user_file "$1" "$archive" &&
 		as_user "$1" . "tar xzf $(basename "$archive")"
 }
-readme_root() {
-	local root=$fresh/readme
-	root_copy "$fresh/base" "$root" && as_user "$root" . "$readme_install" && unmount_roots "$root"
-}
+# shared_root NAME FROM COMMAND: the root NAME, FROM where the user ran
+# COMMAND, made once and unmounted, so that nothing changes it.
+shared_root() { once "$fresh/$1" make_shared_root "$@"; }
+make_shared_root() { root_copy "$fresh/$2" "$fresh/$1" && as_user "$fresh/$1" . "$3" && unmount_roots "$fresh/$1"; }
 
 # Nothing a scenario ran may leave files in the temporary folders.  (The
 # socket folders /tmp/.X11-unix, .ICE-unix, .font-unix and .XIM-unix are
@@ -81,7 +81,7 @@ without_musl() {
 	local root=$fresh/without-musl
 	said README.md 'Without `musl-tools` it links glibc, and configure warns.' ||
 		{ echo "ci: the README no longer says what a build without musl-tools does"; return 1; }
-	scenario_root "$root" &&
+	scenario_root "$root" glibc &&
 		in_doc README.md "$readme_install" && echo "ci: $(basename "$root"): ${readme_install/ musl-tools/}" &&
 		as_user "$root" "$unpacked" "${readme_install/ musl-tools/}" &&
 		user_doc "$root" README.md "$readme_run" >"$root.run" 2>&1 &&
@@ -307,10 +307,12 @@ preset_target() {
 }
 
 # A Debian maintainer's package from the recipe in packaging/debian, as
-# docs/distributions.md builds it: source and binary packages.
+# docs/distributions.md builds it: source and binary packages.  Its root
+# has the README's packages too: sbuild's build shows that the recipe's
+# Build-Depends are enough alone.
 debian_recipe() {
 	local root=$fresh/debian-package
-	scenario_root "$root" && recipe_files "$root" || return 1
+	scenario_root "$root" readme && recipe_files "$root" || return 1
 	user_doc "$root" docs/distributions.md 'cp -r packaging/debian debian' &&
 		as_user "$root" "$unpacked" 'cp ../changelog debian/changelog' &&
 		user_doc "$root" docs/distributions.md 'sudo apt build-dep ./' &&
@@ -392,7 +394,7 @@ debian_sbuild() {
 reprotest_builds() {
 	local root=$fresh/reprotest vary sums name flavour options made more
 	vary="--min-cpus $(nproc) --vary=-user_group"
-	scenario_root "$root" && recipe_files "$root" &&
+	scenario_root "$root" readme && recipe_files "$root" &&
 		as_user "$root" "$unpacked" "cp -r packaging/debian debian && cp ../changelog debian/changelog &&
 			sudo apt install reprotest disorderfs faketime locales-all diffoscope-minimal &&
 			sudo apt build-dep ./" || return 1
