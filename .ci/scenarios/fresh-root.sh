@@ -96,7 +96,8 @@ without_musl() {
 # then the presets of this machine, with the packages they need (on
 # testing, default and dynamic alone).
 with_musl() {
-	local root=$fresh/with-musl
+	local root=$fresh/with-musl presets=(default dynamic)
+	! $release_numbered || presets+=(dev sanitize)
 	scenario_root "$root" readme &&
 		user_doc "$root" README.md "$readme_install" &&
 		user_doc "$root" README.md "$readme_run" >"$root.run" 2>&1 &&
@@ -113,10 +114,7 @@ with_musl() {
 			{ echo "ci: the user's uninstall left: $(find "$root/home/newuser/.local")"; false; }; } &&
 		user_doc "$root" HACKING.md 'sudo apt install file dpkg-dev' &&
 		user_doc "$root" HACKING.md 'sudo apt install lintian rpm rpmlint' &&
-		user_doc "$root" HACKING.md 'cmake --workflow --preset default' &&
-		user_doc "$root" HACKING.md 'cmake --workflow --preset dynamic' &&
-		{ ! $release_numbered || user_doc "$root" HACKING.md 'cmake --workflow --preset dev'; } &&
-		{ ! $release_numbered || user_doc "$root" HACKING.md 'cmake --workflow --preset sanitize'; } &&
+		side_by_side "$root" HACKING.md "${presets[@]/#/cmake --workflow --preset }" &&
 		in_doc README.md 'sudo apt install ./timestamp_VERSION_ARCH.deb' &&
 		said packaging/make-release.sh 'cpack -G DEB' && in_doc README.md 'cpack -G DEB' &&
 		in_doc README.md 'cmake --workflow --preset default' &&
@@ -126,6 +124,23 @@ with_musl() {
 		left_nothing "$root" || { cat "$root.run" 2>/dev/null; return 1; }
 	shows_time "$root.run" || return 1
 	said "$root.run" "timestamp links musl, as a static PIE" || { echo "ci: it did not link musl"; return 1; }
+}
+
+# side_by_side ROOT DOC COMMAND...: DOC's COMMANDs, each as user_doc runs
+# it, all at once (each builds in a folder of its own), their output one
+# after another.
+side_by_side() {
+	local root=$1 doc=$2 command i=0 pids=() failed=0
+	shift 2
+	for command; do
+		user_doc "$root" "$doc" "$command" >"$root.side-$i" 2>&1 &
+		pids+=("$!") i=$((i + 1))
+	done
+	for i in "${!pids[@]}"; do
+		wait "${pids[i]}" || failed=1
+		cat "$root.side-$i"
+	done
+	return "$failed"
 }
 
 # installed ROOT PROGRAM NOTICE: the program, installed, prints the time
