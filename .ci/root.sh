@@ -16,8 +16,11 @@
 # fresh_root DIR SUITE: makes the root of Debian's SUITE (bookworm,
 # trixie, forky, sid) in DIR.  This machine's own release gets its apt
 # sources; another gets a list of its own suite alone, from the same
-# archive.
-fresh_root() {
+# archive.  It and root_copy make a root's folders as a system's are,
+# whatever the umask CI runs under (sudo keeps the stricter of its own
+# and the user's), in a subshell of their own.
+fresh_root() (
+	umask 022
 	local dir=$1 suite=$2 mirror host sources=() options=()
 	host=$(debian_suite "$host_release")
 	mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' | awk -v s="$host" '$2 == s && !found++ { print $1 }')
@@ -51,7 +54,7 @@ fresh_root() {
 	local mounted
 	mounted=$(awk -v dir="$(realpath "$dir")/" 'index($2, dir) == 1 { print $2 }' /proc/mounts)
 	[[ -z $mounted ]] || { echo "ci: mmdebstrap left mounted in the root: $mounted"; return 1; }
-}
+)
 
 # once DIR COMMAND...: the work of COMMAND, whose output goes to
 # DIR.said, done once, by whichever asks first: .ci/run, beside its
@@ -94,7 +97,8 @@ release_part() {
 	# another release cuts as that one does, naming itself.
 	cut=$(sed -n '/make-release\.sh --for [0-9]/{s/.*make-release\.sh --for \([0-9]*\).*/\1/p;q}' RELEASING.md)
 	base_root "$from" || die "the fresh Debian $from root could not be made"
-	rm -rf "$root.clone" && git clone -q --no-local . "$root.clone/timestamp" &&
+	# Readable by all, as CI reads what the root's user makes in it.
+	rm -rf "$root.clone" && (umask 022 && git clone -q --no-local . "$root.clone/timestamp") &&
 		root_copy "$fresh/base" "$root" && user_file "$root" "$root.clone/timestamp" && rm -rf "$root.clone" ||
 		die "no clone of this commit in the Debian $from root"
 	: >"$root.log"
@@ -109,7 +113,10 @@ release_part() {
 		as_user "$root" timestamp "export CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc); $command" >>"$root.log" 2>&1 ||
 			{ cat "$root.log"; die "RELEASING.md's command failed on Debian $from: $command"; }
 	done
-	echo "ci: part-$from: $(sed -n 1p "$root/home/newuser/timestamp/release/SOURCE")"
+	local said_source
+	said_source=$(sed -n 1p "$root/home/newuser/timestamp/release/SOURCE") && [[ -n $said_source ]] ||
+		die "the Debian $from part wrote no release/SOURCE"
+	echo "ci: part-$from: $said_source"
 }
 
 # root_copy FROM DIR: the made root FROM (a base, or a root copied so
@@ -117,14 +124,15 @@ release_part() {
 # (DIR.layer/upper) takes what the scenario changes, so that the
 # scenarios share one copy of FROM, which none may change.  It stays
 # mounted until unmount_roots.
-root_copy() {
+root_copy() (
+	umask 022
 	local lower
 	lower=$(realpath "$1")
 	[[ ! -e $1.lower ]] || lower="$lower.layer/upper:$(<"$1.lower")"
 	unmount_roots "$2" && as_root rm -rf "$2" "$2.layer" &&
 		mkdir -p "$2" && as_root mkdir -p "$2.layer/upper" "$2.layer/work" &&
 		echo "$lower" >"$2.lower" && root_mount "$2"
-}
+)
 # root_mount DIR: mounts the root in DIR again, where it is not (after
 # the run that made it ended).
 root_mount() {
