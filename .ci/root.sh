@@ -16,9 +16,9 @@
 # fresh_root DIR SUITE: makes the root of Debian's SUITE (bookworm,
 # trixie, forky, sid) in DIR.  This machine's own release gets its apt
 # sources; another gets a list of its own suite alone, from the same
-# archive.  It and root_copy make a root's folders as a system's are,
-# whatever the umask CI runs under (sudo keeps the stricter of its own
-# and the user's), in a subshell of their own.
+# archive.  It, root_copy and user_file make a root's files as a
+# system's are, whatever the umask CI runs under (sudo keeps the
+# stricter of its own and the user's), in a subshell of their own.
 fresh_root() (
 	umask 022
 	local dir=$1 suite=$2 mirror host sources=() options=()
@@ -154,7 +154,8 @@ unmount_roots() {
 # makes).
 as_user() {
 	local script
-	script=$(printf 'cd %q\n%s\n' "$2" "$3")
+	# The umask a new user's login has, not the one CI runs under.
+	script=$(printf 'umask 022\ncd %q\n%s\n' "$2" "$3")
 	as_root unshare -m bash -euc '
 		mount --bind "$0" "$0"
 		mount -t proc proc "$0/proc"
@@ -183,9 +184,11 @@ install_needs() {
 # give_user ROOT: makes all in the user's home the user's.
 give_user() { as_root chroot "$1" chown -R newuser: /home/newuser; }
 
-# user_file ROOT FILE...: copies FILEs into the user's home, as the user's.
-user_file() {
+# user_file ROOT FILE...: copies FILEs into the user's home, as the user's,
+# readable by all (a copy's modes are its file's, less the umask).
+user_file() (
+	umask 022
 	local root=$1
 	shift
 	as_root cp -rP "$@" "$root/home/newuser/" && give_user "$root"
-}
+)
