@@ -55,8 +55,8 @@ if ((${#missing[@]} + ${#missing_lean[@]} + ${#missing_architectures[@]})); then
 	done
 	echo "ci: installing ${missing[*]} ${missing_lean[*]}"
 	# Another install on this machine may hold apt's lock: wait for it.
-	apt() { as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -q "$@"; }
-	apt update
-	((${#missing[@]} == 0)) || apt install -y "${missing[@]}"
-	((${#missing_lean[@]} == 0)) || apt install -y --no-install-recommends "${missing_lean[@]}"
+	apt_get() { as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -q "$@"; }
+	apt_get update
+	((${#missing[@]} == 0)) || apt_get install -y "${missing[@]}"
+	((${#missing_lean[@]} == 0)) || apt_get install -y --no-install-recommends "${missing_lean[@]}"
 fi
