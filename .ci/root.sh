@@ -16,7 +16,7 @@
 # fresh_root DIR SUITE: makes the root of Debian's SUITE (bookworm,
 # trixie, forky, sid) in DIR.  This machine's own release gets its apt
 # sources; another gets a list of its own suite alone, from the same
-# archive.  It, root_copy and user_file make a root's files as a
+# archive.  It, overlay_root and user_file make a root's files as a
 # system's are, whatever the umask CI runs under (sudo keeps the
 # stricter of its own and the user's), in a subshell of their own.
 fresh_root() (
@@ -99,7 +99,7 @@ release_part() {
 	base_root "$from" || die "the fresh Debian $from root could not be made"
 	# Readable by all, as CI reads what the root's user makes in it.
 	rm -rf "$root.clone" && (umask 022 && git clone -q --no-local . "$root.clone/timestamp") &&
-		root_copy "$fresh/base" "$root" && user_file "$root" "$root.clone/timestamp" && rm -rf "$root.clone" ||
+		overlay_root "$fresh/base" "$root" && user_file "$root" "$root.clone/timestamp" && rm -rf "$root.clone" ||
 		die "no clone of this commit in the Debian $from root"
 	: >"$root.log"
 	for command in "sh -ec \"\$(packaging/make-release.sh --needs --for $host_release)\"" \
@@ -119,12 +119,12 @@ release_part() {
 	echo "ci: part-$from: $said_source"
 }
 
-# root_copy FROM DIR: the made root FROM (a base, or a root copied so
+# overlay_root FROM DIR: the made root FROM (a base, or a root made so
 # and unmounted), for one scenario, in DIR: an overlay whose upper layer
 # (DIR.layer/upper) takes what the scenario changes, so that the
 # scenarios share one copy of FROM, which none may change.  It stays
 # mounted until unmount_roots.
-root_copy() (
+overlay_root() (
 	umask 022
 	local lower
 	lower=$(realpath "$1")

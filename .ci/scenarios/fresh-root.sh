@@ -18,6 +18,8 @@ version=$(cache_value build-default CMAKE_PROJECT_VERSION)
 archive=release/timestamp-$version.tar.gz
 needs "$archive"
 unpacked=timestamp-$version
+# The README's install line as a user who leaves out musl-tools runs it.
+glibc_install=${readme_install/ musl-tools/}
 fresh=build-ci/fresh-$release
 deb_arch=$(dpkg --print-architecture)
 release_numbered=false
@@ -43,17 +45,15 @@ user_doc() {
 # without musl-tools, or "readme", the whole line; the user given the
 # source archive and having unpacked it.
 scenario_root() {
-	case ${2:-base} in
-	readme) shared_root glibc base "${readme_install/ musl-tools/}" && shared_root readme glibc "$readme_install" ;;
-	glibc) shared_root glibc base "${readme_install/ musl-tools/}" ;;
-	esac &&
-		root_copy "$fresh/${2:-base}" "$1" && user_file "$1" "$archive" &&
+	{ [[ ${2:-base} == base ]] || shared_root glibc base "$glibc_install"; } &&
+		{ [[ ${2:-} != readme ]] || shared_root readme glibc "$readme_install"; } &&
+		overlay_root "$fresh/${2:-base}" "$1" && user_file "$1" "$archive" &&
 		as_user "$1" . "tar xzf $(basename "$archive")"
 }
 # shared_root NAME FROM COMMAND: the root NAME, FROM where the user ran
 # COMMAND, made once and unmounted, so that nothing changes it.
 shared_root() { once "$fresh/$1" make_shared_root "$@"; }
-make_shared_root() { root_copy "$fresh/$2" "$fresh/$1" && as_user "$fresh/$1" . "$3" && unmount_roots "$fresh/$1"; }
+make_shared_root() { overlay_root "$fresh/$2" "$fresh/$1" && as_user "$fresh/$1" . "$3" && unmount_roots "$fresh/$1"; }
 
 # Nothing a scenario ran may leave files in the temporary folders.  (The
 # socket folders /tmp/.X11-unix, .ICE-unix, .font-unix and .XIM-unix are
@@ -82,8 +82,8 @@ without_musl() {
 	said README.md 'Without `musl-tools` it links glibc, and configure warns.' ||
 		{ echo "ci: the README no longer says what a build without musl-tools does"; return 1; }
 	scenario_root "$root" glibc &&
-		in_doc README.md "$readme_install" && echo "ci: $(basename "$root"): ${readme_install/ musl-tools/}" &&
-		as_user "$root" "$unpacked" "${readme_install/ musl-tools/}" &&
+		in_doc README.md "$readme_install" && echo "ci: $(basename "$root"): $glibc_install" &&
+		as_user "$root" "$unpacked" "$glibc_install" &&
 		user_doc "$root" README.md "$readme_run" >"$root.run" 2>&1 &&
 		user_doc "$root" README.md "$readme_test" &&
 		left_nothing "$root" || { cat "$root.run" 2>/dev/null; return 1; }
