@@ -389,7 +389,7 @@ debian_sbuild() {
 			mmdebstrap --variant=buildd --aptopt=/etc/apt/apt.conf.d/99mmdebstrap $suite ~/$suite.tar.gz \$(ls /etc/apt/sources.list /etc/apt/sources.list.d/* 2>/dev/null) &&
 			sbuild -d unstable --chroot-mode=unshare --chroot ~/$suite.tar.gz \\
 				--no-run-lintian --no-run-piuparts --no-run-autopkgtest timestamp_$version-1.dsc" || return 1
-	said "$root/home/newuser/timestamp_$version-1_$deb_arch.build" "Status: successful" ||
+	(($(grep -cx "Status: successful" "$root/home/newuser/timestamp_$version-1_$deb_arch.build") > 0)) ||
 		{ echo "ci: sbuild's log says no successful build"; return 1; }
 	echo "ci: ${root##*/}: sbuild built the source package in a clean Debian $release root"
 }
