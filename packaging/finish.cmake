@@ -29,6 +29,25 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(CPACK_TIMESTAMP_STATIC_BUILT_USING)
     string(APPEND control "\nStatic-Built-Using: ${CPACK_TIMESTAMP_STATIC_BUILT_USING}")
   endif()
+  # Installed-Size counted as dpkg-gencontrol counts it, in KiB: each file
+  # or symbolic link rounded up, any other entry one.  CPack adds up the
+  # folders' sizes too, which are the file system's: 4096 on ext4, less on
+  # a tmpfs.
+  file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${tree}" "${tree}/*")
+  list(FILTER entries EXCLUDE REGEX "^DEBIAN(/|$)")
+  set(size 1)
+  foreach(entry IN LISTS entries)
+    if(IS_SYMLINK "${tree}/${entry}")
+      file(READ_SYMLINK "${tree}/${entry}" target)
+      string(LENGTH "${target}" bytes)
+    elseif(IS_DIRECTORY "${tree}/${entry}")
+      set(bytes 1)
+    else()
+      file(SIZE "${tree}/${entry}" bytes)
+    endif()
+    math(EXPR size "${size} + (${bytes} + 1023) / 1024")
+  endforeach()
+  string(REGEX REPLACE "\nInstalled-Size: [0-9]+" "\nInstalled-Size: ${size}" control "${control}")
   file(WRITE "${tree}/DEBIAN/control" "${control}\n")
   file(CHMOD "${tree}" "${tree}/DEBIAN" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
     GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

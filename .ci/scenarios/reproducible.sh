@@ -115,16 +115,19 @@ for file in release/*; do
 done
 echo "ci: ${#compared[@]} release files made again by a stranger's build, the same bit for bit"
 
-# The source archive again, as another user (nobody) makes it, in a
-# clone of that user's on another file system (a tmpfs), under umask 027.
-# (The clone is of a bundle: git refuses to read a repository of
-# another user's.)
-step "the source archive, made by another user on another file system"
+# The source archive and this machine's Debian package again, as another
+# user (nobody) makes them, in a clone of that user's on another file
+# system (a tmpfs), under umask 027.  (The clone is of a bundle: git
+# refuses to read a repository of another user's.)
+step "the source archive and the Debian package, made by another user on another file system"
 needs build-default/CMakeCache.txt
-source_archive=timestamp-$(cache_value build-default CMAKE_PROJECT_VERSION).tar.gz
-[[ -f release/$source_archive ]] || die "release/ holds no $source_archive"
+version=$(cache_value build-default CMAKE_PROJECT_VERSION)
+source_archive=timestamp-$version.tar.gz package=timestamp_${version}_$(dpkg --print-architecture).deb
+for file in "$source_archive" "$package"; do
+	[[ -f release/$file ]] || die "release/ holds no $file"
+done
 other=$PWD/build-ci/reproducible/other-user
-mkdir -p "$other"
+mkdir -p "$other" "$other.made"
 git bundle create -q "$other.bundle" HEAD
 as_root unshare -m bash -euo pipefail -c '
 	mount -t tmpfs -o mode=0755 tmpfs "$1"
@@ -135,9 +138,13 @@ as_root unshare -m bash -euo pipefail -c '
 		git clone -q \"\$1/source.bundle\" \"\$1/source\" 2>/dev/null
 		cd \"\$1/source\"
 		cmake -B ../build -DTIMESTAMP_TESTS=OFF >/dev/null
-		cmake --build ../build --target package_source >/dev/null" bash "$1"
-	install -m 644 "$1/build/$2" "$1.$2"
-' bash "$other" "$source_archive" || die "the source archive could not be made as nobody on a tmpfs"
-same "release/$source_archive" "$other.$source_archive" ||
-	die "the source archive nobody made on a tmpfs is another than the release's"
-echo "ci: $source_archive, made by nobody on a tmpfs under umask 027, is the release's bit for bit"
+		cmake --build ../build --target package_source >/dev/null
+		cmake --build ../build >/dev/null
+		cd ../build && cpack -G DEB >/dev/null" bash "$1"
+	install -m 644 "$1/build/$2" "$1/build/$3" "$1.made"
+' bash "$other" "$source_archive" "$package" || die "the source archive or $package could not be made as nobody on a tmpfs"
+for file in "$source_archive" "$package"; do
+	same "release/$file" "$other.made/$file" ||
+		die "the $file nobody made on a tmpfs is another than the release's"
+	echo "ci: $file, made by nobody on a tmpfs under umask 027, is the release's bit for bit"
+done
