@@ -89,22 +89,27 @@ for from in "${!takes_from[@]}"; do
 	done
 done
 for pid in "${pids[@]}"; do wait "$pid" || die "a build for the reproducibility check failed"; done
-compared=()
+compared=() unreleased=()
 for flavour in "${flavours[@]}"; do
 	name=${flavour%% *}
 	made=build-ci/reproducible/$name/build
 	for file in "$made"/{timestamp_*.deb,timestamp-*.rpm,release/*.tar.gz,timestamp-*.tar.gz}; do
 		[[ -f $file ]] || continue
-		[[ $name != glibc && ! ($name == dynamic && $file == *.deb) ]] || continue
+		if [[ $name == glibc || ($name == dynamic && $file == *.deb) ]]; then
+			unreleased+=("$file")
+			continue
+		fi
 		[[ -f release/${file##*/} ]] || die "the $name build made ${file##*/}, which the release does not hold"
 		# The release's RPM is signed.
 		same "release/${file##*/}" "$file" || die "the $name build gave another ${file##*/} than the release's"
 		compared+=("${file##*/}")
 	done
-	# The one built under umask 077 has the modes lintian wants.
-	report=$(lintian --fail-on error,warning "$made"/timestamp_*.deb 2>&1) ||
-		die "lintian on the $name package built under umask 077: $report"
 done
+# Built under umask 077, they have the modes lintian wants.  (The others
+# are the release's bytes, which the release scenario linted.)
+((${#unreleased[@]} == 2)) || die "the glibc and dynamic builds made ${unreleased[*]:-nothing}, not one package each"
+report=$(lintian --fail-on error,warning "${unreleased[@]}" 2>&1) ||
+	die "lintian on the packages built under umask 077 that the release does not hold: $report"
 # Every file the release holds but SHA256SUMS, its signature, SOURCE and
 # the records of the roots, which name the others, the commit and the
 # builds, was made again, and compared.
