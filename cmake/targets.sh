@@ -255,14 +255,27 @@ target_needs() {
 
 # What a build root holds, as a release's record names it: every
 # installed package, "NAME:ARCH (= VERSION)" a line, in order; and the
-# archives apt installs from, "URI SUITE COMPONENT" a line.
+# archives apt installs from, "URI SUITE COMPONENT, DATE" a line, DATE
+# being the suite's as its Release file gives it: the archive's state,
+# which snapshot.debian.org serves by date.
 installed_packages() {
 	dpkg-query -W -f '${db:Status-Abbrev} ${Package}:${Architecture} (= ${Version})\n' |
 		awk '$1 == "ii" { $1 = ""; print substr($0, 2) }' | LC_ALL=C sort
 }
 apt_sources() {
-	apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' 'Identifier: Packages' |
-		LC_ALL=C sort -u
+	local lists uri suite component base release date
+	eval "$(apt-config shell lists Dir::State::lists/d)"
+	apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT) $(BASE_URI)' 'Identifier: Packages' |
+		LC_ALL=C sort -u |
+		while read -r uri suite component base; do
+			# apt names a list after its URI, without the scheme, / as _.
+			release=${base#*://}
+			release=$lists${release//\//_}InRelease
+			[[ -f $release ]] || release=${release%InRelease}Release
+			date=$(sed -n 's/^Date: //p' "$release" | head -n 1)
+			[[ -n $date ]] || { echo "apt has no Release file with a Date for $uri $suite" >&2; return 1; }
+			echo "$uri $suite $component, $date"
+		done
 }
 
 # The Debian releases the project supports, oldest first.

@@ -98,9 +98,11 @@ done
 [[ -z $for_cut ]] || ((${#builds[@]} > 0)) || die "a cut on Debian $for_cut takes no target from Debian $release"
 # record_root FILE MADE...: the record of the root that built the files
 # MADE of release/, as Debian records a build (deb-buildinfo(5)): the
-# date, the apt sources the root installs from, every package installed
-# with its architecture and version, and the files' checksums.  A
-# stranger recreates the root from it (RELEASING.md).
+# apt sources the root installs from, each with its date, every package
+# installed with its architecture and version, and the files' checksums.
+# A stranger recreates the root from it (RELEASING.md).  It holds no
+# time of the cut, so that two cuts from one state of the archive give
+# the same record.
 record_root() {
 	local record=$1 file
 	shift
@@ -110,7 +112,6 @@ record_root() {
 		echo "Version: $version"
 		echo "Build-Origin: Debian"
 		echo "Build-Architecture: $(dpkg --print-architecture)"
-		echo "Build-Date: $(date -uR)"
 		echo "X-Build-Release: Debian $release ($(debian_suite "$release"))"
 		echo "X-Source-Commit: $commit"
 		echo "X-Apt-Sources:"
