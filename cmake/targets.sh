@@ -263,19 +263,17 @@ installed_packages() {
 		awk '$1 == "ii" { $1 = ""; print substr($0, 2) }' | LC_ALL=C sort
 }
 apt_sources() {
-	local lists uri suite component base release date
-	eval "$(apt-config shell lists Dir::State::lists/d)"
-	apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT) $(BASE_URI)' 'Identifier: Packages' |
-		LC_ALL=C sort -u |
-		while read -r uri suite component base; do
-			# apt names a list after its URI, without the scheme, / as _.
-			release=${base#*://}
-			release=$lists${release//\//_}InRelease
+	local uri suite component key list release date
+	apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT) $(METAKEY) $(FILENAME)' 'Identifier: Packages' |
+		while read -r uri suite component key list; do
+			# A suite's Release file is beside its lists, named as apt
+			# names them: a list's file less its key (main/binary-ARCH/Packages).
+			release=${list%"${key//\//_}"*}InRelease
 			[[ -f $release ]] || release=${release%InRelease}Release
-			date=$(sed -n 's/^Date: //p' "$release" | head -n 1)
+			date=$(sed -n 's/^Date: //p' "$release" 2>/dev/null | head -n 1) || date=
 			[[ -n $date ]] || { echo "apt has no Release file with a Date for $uri $suite" >&2; return 1; }
 			echo "$uri $suite $component, $date"
-		done
+		done | LC_ALL=C sort -u
 }
 
 # The Debian releases the project supports, oldest first.
