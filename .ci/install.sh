@@ -6,7 +6,8 @@
 #
 # This machine's own tools, then what the table's targets need on this
 # Debian release (target_needs, in cmake/targets.sh).  mmdebstrap makes
-# the fresh roots the documents are tried in; blhc reads the build log of
+# the fresh roots the documents are tried in, and, with sudo and
+# systemd-nspawn, the root RELEASING.md's Debian 13 part is made in; blhc reads the build log of
 # the Debian package made there, and piuparts installs and purges it.
 # llvm gives clang's cross build the objcopy, strip and objdump that read
 # its target's files.  diffoscope shows how two builds differ, where they
@@ -14,7 +15,7 @@
 # recommends), as the files it reads need none of the others.
 packages=(cmake g++ clang llvm libc6-dev libgtest-dev groff-base dpkg-dev git
 	shellcheck lintian rpm rpmlint hyperfine valgrind strace musl-tools qemu-user-static qemu-user cpio xxd
-	mmdebstrap blhc piuparts locales)
+	mmdebstrap sudo systemd-container blhc piuparts locales)
 target_needs "$host_release"
 packages+=("${needed_packages[@]}")
 architectures=("${needed_architectures[@]}")

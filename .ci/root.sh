@@ -85,36 +85,61 @@ base_root() {
 		{ echo "ci: the fresh Debian $1 root could not be made"; return 1; }
 }
 
-# part_root RELEASE: RELEASING.md's commands on a fresh root of Debian
-# RELEASE, in build-ci/part-RELEASE, in a fresh clone of this commit, as
-# its user: the files the cut takes from there, in its clone's
-# release/, made once.  (The clone holds its objects itself: this one
-# borrows them from a folder the root cannot see.)
-part_root() { once "build-ci/part-$1" release_part "$1" && root_mount "build-ci/part-$1"; }
+# part_root RELEASE: RELEASING.md's step 4 on Debian RELEASE, its
+# commands as they stand: a root of it that mmdebstrap makes in
+# build-ci/part-RELEASE, a clone of this commit in it (part_clone), and
+# the release commands run there in systemd-nspawn: the files the cut
+# takes from there, in the clone's release/, made once.
+part_clone=srv/timestamp
+part_root() { once "build-ci/part-$1" release_part "$1"; }
 release_part() {
-	local from=$1 root=build-ci/part-$1 fresh=build-ci/fresh-$1 command cut documented
-	# RELEASING.md's commands name the release it cuts on: a machine of
-	# another release cuts as that one does, naming itself.
+	local from=$1 suite cut command documented host_commands=() enter
+	ROOT=$PWD/build-ci/part-$from
+	export ROOT
+	suite=$(debian_suite "$from")
+	# RELEASING.md's commands name the release it cuts on and the one it
+	# takes from: a machine of other releases runs them naming its own.
 	cut=$(sed -n '/make-release\.sh --for [0-9]/{s/.*make-release\.sh --for \([0-9]*\).*/\1/p;q}' RELEASING.md)
-	base_root "$from" || die "the fresh Debian $from root could not be made"
-	# Readable by all, as CI reads what the root's user makes in it.
-	rm -rf "$root.clone" && (umask 022 && git clone -q --no-local . "$root.clone/timestamp") &&
-		overlay_root "$fresh/base" "$root" && user_file "$root" "$root.clone/timestamp" && rm -rf "$root.clone" ||
-		die "no clone of this commit in the Debian $from root"
-	: >"$root.log"
+	unmount_roots "$ROOT"
+	as_root rm -rf "$ROOT"
+	mkdir -p "${ROOT%/*}"
+	for command in 'umask 022' \
+		"sudo mmdebstrap --variant=minbase --include=git,sudo $suite \"\$ROOT\"" \
+		"sudo git clone . \"\$ROOT/$part_clone\""; do
+		documented=${command/ $suite / trixie }
+		in_doc RELEASING.md "$documented" || die "RELEASING.md no longer has: $documented"
+		host_commands+=("$command")
+	done
+	echo "ci: part-$from: RELEASING.md: $(printf '%s; ' "${host_commands[@]}")"
+	bash -euo pipefail -c "$(printf '%s\n' "${host_commands[@]}")" >"$ROOT.log" 2>&1 ||
+		{ cat "$ROOT.log"; die "RELEASING.md's commands could not make the Debian $from root"; }
+	# CI's clone borrows its objects from a folder the root cannot see:
+	# the root's clone gets its own, as a clone of a maintainer's has.
+	as_root git -C "$ROOT/$part_clone" repack -a -d -q &&
+		as_root rm -f "$ROOT/$part_clone/.git/objects/info/alternates" ||
+		die "the clone in the Debian $from root could not get its own objects"
+	# apt and debconf answer as the maintainer would at a terminal (yes,
+	# and the defaults): CI has none.
+	echo 'APT::Get::Assume-Yes "true";' | as_root tee "$ROOT/etc/apt/apt.conf.d/90ci-yes" >/dev/null &&
+		echo "debconf debconf/frontend select Noninteractive" | as_root chroot "$ROOT" debconf-set-selections ||
+		die "the Debian $from root's apt could not be told to answer yes"
+	enter="sudo systemd-nspawn --register=no --keep-unit -D \"\$ROOT\" --chdir=/$part_clone"
+	in_doc RELEASING.md "$enter" || die "RELEASING.md no longer has: $enter"
 	for command in "sh -ec \"\$(packaging/make-release.sh --needs --for $host_release)\"" \
 		"packaging/make-release.sh --build --for $host_release" \
 		"packaging/make-release.sh --for $host_release"; do
 		documented=${command//--for $host_release/--for $cut}
 		in_doc RELEASING.md "$documented" || die "RELEASING.md no longer has: $documented"
 		# The maintainer's builds as CI's own, as many jobs as the machine
-		# has cores.
+		# has cores; nspawn's output is its command's, with no terminal.
 		echo "ci: part-$from: RELEASING.md: $command"
-		as_user "$root" timestamp "export CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc); $command" >>"$root.log" 2>&1 ||
-			{ cat "$root.log"; die "RELEASING.md's command failed on Debian $from: $command"; }
+		bash -euo pipefail -c "$enter --console=pipe --quiet bash -euo pipefail -c $(printf %q \
+			"export CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) CTEST_PARALLEL_LEVEL=$(nproc); $command")" \
+			</dev/null >>"$ROOT.log" 2>&1 ||
+			{ cat "$ROOT.log"; die "RELEASING.md's command failed on Debian $from: $command"; }
 	done
 	local said_source
-	said_source=$(sed -n 1p "$root/home/newuser/timestamp/release/SOURCE") && [[ -n $said_source ]] ||
+	said_source=$(sed -n 1p "$ROOT/$part_clone/release/SOURCE") && [[ -n $said_source ]] ||
 		die "the Debian $from part wrote no release/SOURCE"
 	echo "ci: part-$from: $said_source"
 }
@@ -151,11 +176,13 @@ unmount_roots() {
 # root's user, in FOLDER of its home, in a private mount namespace whose
 # root the root becomes (pivot_root, not chroot: the kernel refuses a
 # chrooted process a user namespace, which the release archive's test
-# makes).
-as_user() {
+# makes).  in_root USER ROOT FOLDER COMMAND: the same as USER (root, in
+# the release's part root, which has no other).
+as_user() { in_root newuser "$@"; }
+in_root() {
 	local script
 	# The umask a new user's login has, not the one CI runs under.
-	script=$(printf 'umask 022\ncd %q\n%s\n' "$2" "$3")
+	script=$(printf 'umask 022\ncd %q\n%s\n' "$3" "$4")
 	as_root unshare -m bash -euc '
 		mount --bind "$0" "$0"
 		mount -t proc proc "$0/proc"
@@ -164,7 +191,7 @@ as_user() {
 		cd "$0"
 		pivot_root . mnt
 		umount -l /mnt
-		exec /usr/sbin/runuser -l newuser -c "bash -euo pipefail -c $1"' "$(realpath "$1")" "$(printf %q "$script")"
+		exec /usr/sbin/runuser -l "$1" -c "bash -euo pipefail -c $2"' "$(realpath "$2")" "$1" "$(printf %q "$script")"
 }
 
 # install_needs ROOT RELEASE PRESET...: installs in ROOT, as its user,

@@ -201,7 +201,7 @@ cross_builds() {
 # kernel for no release, and the runner said so with apt's words.
 every_preset() {
 	local root=$fresh/every-preset preset debian presets=() on_host=() boot=() failed=() not_served=() block
-	local part=build-ci/part-$release/home/newuser/timestamp cache kernel booted booted_from
+	local part=build-ci/part-$release/$part_clone cache kernel booted booted_from
 	# Not those the cross builds' scenario runs from HACKING.md's block.
 	block=$(printf '\n%s' "$(doc_block HACKING.md '## Cross builds')")$'\n'
 	targets_into debians debian

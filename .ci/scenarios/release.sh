@@ -19,7 +19,7 @@ for from in "${!takes_from[@]}"; do
 	step "what the cut takes from Debian $from (${takes_from[$from]# }), made there"
 	part_root "$from" || die "what the cut takes from Debian $from could not be made there"
 	cat "build-ci/part-$from.said"
-	PART=build-ci/part-$from/home/newuser/timestamp/release
+	PART=build-ci/part-$from/$part_clone/release
 done
 export PART
 
@@ -138,7 +138,7 @@ diff -u <(installed_packages) <(recorded "$record") || die "$record does not nam
 [[ $(sed -n 's/^X-Source-Commit: //p' "$record") == "$(git rev-parse HEAD)" ]] || die "$record names another commit"
 for from in "${!takes_from[@]}"; do
 	record=release/timestamp_${version}_debian-$from.buildinfo
-	diff -u <(as_user "build-ci/part-$from" timestamp 'source cmake/targets.sh && installed_packages') <(recorded "$record") ||
+	diff -u <(in_root root "build-ci/part-$from" "/$part_clone" 'source cmake/targets.sh && installed_packages') <(recorded "$record") ||
 		die "$record does not name what the Debian $from root holds"
 done
 # RELEASING.md's list of a record is what apt installs, at those

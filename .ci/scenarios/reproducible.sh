@@ -50,30 +50,31 @@ make_files() {
 	) >"$dir.log" 2>&1 || { cat "$dir.log"; echo "ci: the $name build failed"; return 1; }
 }
 # part_files DEBIAN RELEASE: the same, of a target the cut takes from
-# another release, on the release scenario's root of it, as its user;
-# its files copied out to where make_files puts them (made readable to
-# all first, for CI to copy whoever it runs as).
+# another release, on the release scenario's root of it, as its root
+# (it has no other user), beside the clone there; its files copied out
+# to where make_files puts them (made readable to all first, for CI to
+# copy whoever it runs as).
 part_files() {
 	local debian=$1 root=build-ci/part-$2 dir=build-ci/reproducible/$1
 	# A folder of each target's own: the targets of one release build side by side.
-	local made=repro-$1
+	local made=/srv/repro-$1
 	target_row "$debian"
-	needs "$root/home/newuser/timestamp/release/SOURCE"
-	as_user "$root" . "umask 077
+	needs "$root/$part_clone/release/SOURCE"
+	in_root root "$root" / "umask 077
 		unset SOURCE_DATE_EPOCH
 		rm -rf $made
-		git clone -q timestamp $made/source
+		git clone -q /$part_clone $made/source
 		cd $made/source
 		cmake -B ../build --toolchain cmake/toolchains/debian-cross.cmake -DTIMESTAMP_TARGET=$debian -DTIMESTAMP_TESTS=OFF
 		cmake --build ../build
 		cd ../build
 		cpack -G DEB
 		cmake --build . --target release
-		chmod -R a+rX ~/$made" \
+		chmod -R a+rX $made" \
 		>"$dir.log" 2>&1 || { cat "$dir.log"; echo "ci: the $debian build on Debian $2 failed"; return 1; }
 	mkdir -p "$dir/build/release"
-	cp "$root/home/newuser/$made/build/"timestamp_*.deb "$dir/build/"
-	cp "$root/home/newuser/$made/build/release/"*.tar.gz "$dir/build/release/"
+	cp "$root$made/build/"timestamp_*.deb "$dir/build/"
+	cp "$root$made/build/release/"*.tar.gz "$dir/build/release/"
 }
 cut_takes
 mkdir -p build-ci/reproducible
