@@ -29,8 +29,24 @@ done
 
 # A build root may pass on its builder's locale, installed there or not:
 # the README's build's tests must pass under one this machine lacks.
+# The first UTF-8 locale of glibc's list that is not installed here, or,
+# where every one is (locales-all), a name of the same form that none
+# has; either way setlocale must refuse it, or the case tests nothing.
 step "the README's build's tests under a locale that is not installed"
-missing_locale=et_EE.UTF-8
-(($(locale -a | grep -cix 'et_EE\.utf-\?8') == 0)) || die "$missing_locale is installed here, so it tests nothing"
+installed=$(locale -a | sed 's/\.utf-\?8$/.utf-8/I' | tr '[:upper:]' '[:lower:]')
+missing_locale=
+if [[ -r /usr/share/i18n/SUPPORTED ]]; then
+	while read -r name _; do
+		[[ $name == *.UTF-8 ]] || continue
+		(($(grep -cxF -- "${name,,}" <<<"$installed") == 0)) || continue
+		missing_locale=$name
+		break
+	done </usr/share/i18n/SUPPORTED
+fi
+missing_locale=${missing_locale:-xx_XX.UTF-8}
+refused=$(LC_ALL=$missing_locale locale 2>&1 >/dev/null) || true
+[[ $refused == *"Cannot set LC_ALL"* ]] ||
+	die "setlocale takes LC_ALL=$missing_locale here, so it tests nothing (locale said: $refused)"
+echo "ci: $missing_locale is not installed here: ${refused##*$'\n'}"
 LC_ALL=$missing_locale ctest --test-dir build --output-on-failure --no-tests=error ||
 	die "the README's build's tests failed with LC_ALL=$missing_locale"
