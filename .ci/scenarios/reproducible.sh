@@ -133,11 +133,15 @@ for file in "$source_archive" "$package"; do
 	[[ -f release/$file ]] || die "release/ holds no $file"
 done
 other=$PWD/build-ci/reproducible/other-user
-mkdir -p "$other" "$other.made"
+mkdir -p "$other.made"
 git bundle create -q "$other.bundle" HEAD
+# The tmpfs goes on an empty folder of /tmp's, which nobody can reach
+# wherever CI's clone lies (in a home of mode 0700, as Debian 12's
+# adduser makes, nobody could not), and TMPDIR too.
+mount_point=$(mktemp -d -p /tmp) made_status=0
 as_root unshare -m bash -euo pipefail -c '
 	mount -t tmpfs -o mode=0755 tmpfs "$1"
-	install -m 644 "$1.bundle" "$1/source.bundle"
+	install -m 644 "$2.bundle" "$1/source.bundle"
 	chown nobody: "$1"
 	setpriv --reuid=nobody --regid=nogroup --clear-groups env -u SOURCE_DATE_EPOCH HOME="$1" bash -euo pipefail -c "
 		umask 027
@@ -147,8 +151,10 @@ as_root unshare -m bash -euo pipefail -c '
 		cmake --build ../build --target package_source >/dev/null
 		cmake --build ../build >/dev/null
 		cd ../build && cpack -G DEB >/dev/null" bash "$1"
-	install -m 644 "$1/build/$2" "$1/build/$3" "$1.made"
-' bash "$other" "$source_archive" "$package" || die "the source archive or $package could not be made as nobody on a tmpfs"
+	install -m 644 "$1/build/$3" "$1/build/$4" "$2.made"
+' bash "$mount_point" "$other" "$source_archive" "$package" || made_status=$?
+rmdir "$mount_point"
+((made_status == 0)) || die "the source archive or $package could not be made as nobody on a tmpfs"
 for file in "$source_archive" "$package"; do
 	same "release/$file" "$other.made/$file" ||
 		die "the $file nobody made on a tmpfs is another than the release's"
