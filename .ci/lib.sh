@@ -304,7 +304,17 @@ excuse_holds() {
 	local emulated='^SKIPPED: ([^ ]+): an emulated program '
 	local sanitized='^SKIPPED: ([^ ]+): a sanitized program '
 	local missing='^SKIPPED: ([^ ]+) not found, so '
-	if [[ $line =~ $emulated || $line =~ $sanitized ]]; then
+	local no_terminal='^SKIPPED: ([^ ]+): no pseudo-terminal can be opened here '
+	if [[ $line =~ $no_terminal ]]; then
+		# Only the terminal case asks for one, and only where none can be
+		# opened, as script(1) finds, in the root or here.
+		[[ ${BASH_REMATCH[1]} == Stdout/Outputs.TakeTheLineInOneWrite/Terminal ]] || return 1
+		if [[ -n $root ]]; then
+			! as_user "$root" . 'script -qec true /dev/null' >/dev/null 2>&1
+		else
+			! script -qec true /dev/null >/dev/null 2>&1
+		fi
+	elif [[ $line =~ $emulated || $line =~ $sanitized ]]; then
 		local test=${BASH_REMATCH[1]} guarded
 		guarded=$(guarded_tests) && [[ -n $guarded ]] || die "no test of the suite guards a condition"
 		(($(grep -cxF -- "$test" <<<"$guarded") > 0)) || return 1

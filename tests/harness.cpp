@@ -808,6 +808,36 @@ std::optional<std::string> why_leftovers_cannot_be_seen()
 	return std::nullopt;
 }
 
+std::optional<std::string> why_no_terminal()
+{
+	// Asked of each terminal case, and true of the whole run: read once.
+	static const std::optional<std::string> why = []() -> std::optional<std::string> {
+		int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+		const char *step = "posix_openpt";
+		char name[128];
+		int end = -1;
+		if (terminal >= 0) {
+			if (grantpt(terminal) != 0)
+				step = "grantpt";
+			else if (unlockpt(terminal) != 0)
+				step = "unlockpt";
+			else if (ptsname_r(terminal, name, sizeof name) != 0)
+				step = "ptsname_r";
+			else if ((end = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC)) < 0)
+				step = "open";
+		}
+		int error = errno;
+		if (end >= 0)
+			close(end);
+		if (terminal >= 0)
+			close(terminal);
+		if (end >= 0)
+			return std::nullopt;
+		return std::string("no pseudo-terminal can be opened here (") + step + ": " + std::strerror(error) + ")";
+	}();
+	return why;
+}
+
 std::optional<std::string> why_the_clock_cannot_be_refused()
 {
 	if (emulated)

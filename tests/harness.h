@@ -82,6 +82,10 @@ std::string call_name(long call);
 // the harness its subreaper.
 std::optional<std::string> why_leftovers_cannot_be_seen();
 
+// Why no pseudo-terminal can be opened here (a build root with no
+// devpts on /dev/pts, say), or nothing where one can.
+std::optional<std::string> why_no_terminal();
+
 // Skips a test whose condition cannot be made here, saying why (the
 // reasons an emulator gives begin "an emulated program ", the sanitizers'
 // "a sanitized program ", as CI reads them); on the target's own

@@ -181,6 +181,9 @@ std::string received(const Result &r, Stdout out)
 
 TEST_P(Outputs, TakeTheLineInOneWrite)
 {
+	if (GetParam().out == Stdout::Terminal) {
+		SKIP_WHERE_IMPOSSIBLE(harness::why_no_terminal())
+	}
 	// The program as built, on the real clock: a time line.
 	Result r = run(TIMESTAMP_BIN, {.out = GetParam().out});
 	EXPECT_EQ(r.err, "");
