@@ -174,6 +174,17 @@ list_builds() {
 	printf '%s\n' "${builds[@]}" >build-ci/builds
 }
 
+# The debian name of the target a preset (PRESET, PRESET-kernel) builds.
+preset_target() {
+	local debian
+	targets_into debians debian
+	for debian in "${debians[@]}"; do
+		target_row "$debian"
+		[[ $1 != "${t[preset]}" && $1 != "${t[kernel_preset]}" ]] || { echo "$debian"; return; }
+	done
+	return 1
+}
+
 # docs/targets.md's commands, for any target: its build's (from
 # build_command, with DEBIAN for its name), and the one that runs its
 # program under qemu-user, which qemu_run_for gives for the target in t.

@@ -5,8 +5,10 @@
 # Debian release has the cross compiler of, its Debian package, and,
 # where it links musl, its release archive; the RPM of the dynamic build;
 # the source archive.  Fails, naming it, where a build is missing, has
-# not passed its tests (or changed since they ran, or skipped one that
-# checks a release file), or links glibc where
+# not passed its tests (or changed since they ran, skipped one that
+# checks a release file, last ran only some, or ran them on an installed
+# program), where a kernel build booted another program than its cross
+# build made, or links glibc where
 # this Debian release ships musl for its target; says which targets have
 # no package or no archive, and why.
 #
@@ -179,6 +181,21 @@ tested() {
 	[[ -f $1/CMakeCache.txt ]] || die "$1 is missing: $(build_command "${1#build-}")"
 	[[ -f $log && ! -s $1/Testing/Temporary/LastTestsFailed.log ]] ||
 		die "$1 has not passed its tests: $(build_command "${1#build-}")"
+	# Its tests ran its own program, not an installed one.
+	[[ -z $(cached "$1" TIMESTAMP_INSTALLED_PROGRAM) ]] ||
+		die "$1 was configured with TIMESTAMP_INSTALLED_PROGRAM=$(cached "$1" TIMESTAMP_INSTALLED_PROGRAM), so its tests ran another program: $(build_command "${1#build-}")"
+	# Its last run ran every test it has, not a few picked with -R.
+	# (ctest -N writes its own empty LastTest.log: the run's is put back,
+	# times and all, for the checks below.)
+	local kept ran listed missed
+	kept=$(mktemp) && cp -p "$log" "$kept" || die "$log could not be kept"
+	listed=$(ctest --test-dir "$1" -N 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: //p' | LC_ALL=C sort)
+	cp -p "$kept" "$log" && rm -f "$kept" || die "$log could not be put back"
+	[[ -n $listed ]] || die "ctest lists no test of $1"
+	ran=$(sed -n 's/^[0-9]*\/[0-9]* Testing: //p' "$log" | LC_ALL=C sort -u)
+	missed=$(LC_ALL=C comm -23 <(echo "$listed") <(echo "$ran"))
+	[[ -z $missed ]] ||
+		die "$1's last test run did not run $(wc -l <<<"$missed") of its $(wc -l <<<"$listed") tests (the first: $(sed -n 1p <<<"$missed")): $(build_command "${1#build-}")"
 	# A packaging test that did not run, or skipped, leaves a release
 	# file unchecked.
 	local wanted=(install-and-package man-page-lint) test skipped
@@ -200,6 +217,15 @@ tested() {
 
 for name in "${builds[@]}"; do
 	tested "build-$name"
+done
+# A target's kernel build booted the very program the release takes from
+# its cross build: what only its own kernel can test (the refused clock,
+# the system-call floor, the kernel's count of writes) ran on what ships.
+for debian in "${debians[@]}"; do
+	target_row "$debian"
+	[[ -n ${t[kernel_preset]} && " ${builds[*]} " == *" ${t[kernel_preset]} "* ]] || continue
+	cmp -s "build-${t[preset]}/timestamp" "build-${t[kernel_preset]}/timestamp" ||
+		die "build-${t[kernel_preset]} booted another program than build-${t[preset]} made, which the release takes: make both with their presets alone"
 done
 version=$(cached "build-${builds[0]}" CMAKE_PROJECT_VERSION)
 source_line="timestamp $version, cut from commit $commit"

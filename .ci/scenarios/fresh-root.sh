@@ -310,17 +310,6 @@ every_preset() {
 	left_nothing "$root"
 }
 
-# The row of the target a preset (PRESET, PRESET-kernel) builds.
-preset_target() {
-	local debian
-	targets_into debians debian
-	for debian in "${debians[@]}"; do
-		target_row "$debian"
-		[[ $1 != "${t[preset]}" && $1 != "${t[kernel_preset]}" ]] || { echo "$debian"; return; }
-	done
-	return 1
-}
-
 # A Debian maintainer's package from the recipe in packaging/debian, as
 # docs/distributions.md builds it: source and binary packages.  Its root
 # has the README's packages too: sbuild's build shows that the recipe's

@@ -52,7 +52,7 @@ doc RELEASING.md 'packaging/make-release.sh --sums'
 
 # It refuses what is not the commit, a build that did not pass, and
 # another release's files that are not what it made.
-step "make-release.sh refuses a changed tree, a kernel build that did not pass, a skipped release test and a changed part"
+step "make-release.sh refuses a changed tree, a kernel build that did not pass, a skipped release test, a run of a few tests, a build that tested an installed program, a kernel build of another program and a changed part"
 touch not-committed
 if packaging/make-release.sh --take "$PART" >build-ci/release-changed.log 2>&1; then
 	rm -f not-committed
@@ -79,6 +79,44 @@ if packaging/make-release.sh --take "$PART" >build-ci/release-skip.log 2>&1; the
 fi
 cp -p build-ci/LastTest.log.kept "$last"
 said build-ci/release-skip.log "release-archive: planted" || die "make-release.sh said: $(cat build-ci/release-skip.log)"
+# A last run of one test alone, as ctest -R makes it.
+ctest --test-dir build-default -R '^man-page-lint$' >build-ci/release-few-ctest.log 2>&1 ||
+	{ cp -p build-ci/LastTest.log.kept "$last"; cat build-ci/release-few-ctest.log; die "ctest -R man-page-lint failed in build-default"; }
+if packaging/make-release.sh --take "$PART" >build-ci/release-few.log 2>&1; then
+	cp -p build-ci/LastTest.log.kept "$last"
+	die "make-release.sh cut a release whose build's last test run ran one test"
+fi
+cp -p build-ci/LastTest.log.kept "$last"
+said build-ci/release-few.log "build-default's last test run did not run" || die "make-release.sh said: $(cat build-ci/release-few.log)"
+# A build configured to test an installed program (the cache's entry
+# set; kept with its time, so that nothing configures again).
+cache=build-default/CMakeCache.txt
+cp -p "$cache" build-ci/CMakeCache.txt.kept
+sed -i 's|^TIMESTAMP_INSTALLED_PROGRAM:FILEPATH=$|TIMESTAMP_INSTALLED_PROGRAM:FILEPATH=/usr/bin/timestamp|' "$cache"
+touch -r build-ci/CMakeCache.txt.kept "$cache"
+if packaging/make-release.sh --take "$PART" >build-ci/release-installed.log 2>&1; then
+	cp -p build-ci/CMakeCache.txt.kept "$cache"
+	die "make-release.sh cut a release from a build that tested an installed program"
+fi
+cp -p build-ci/CMakeCache.txt.kept "$cache"
+said build-ci/release-installed.log "configured with TIMESTAMP_INSTALLED_PROGRAM=/usr/bin/timestamp" ||
+	die "make-release.sh said: $(cat build-ci/release-installed.log)"
+# A kernel build that booted another program than the cross build's,
+# its time kept, so that neither make nor the cut's own check of times
+# sees a change.
+cross=$(preset_target "$kernel")
+target_row "$cross"
+booted=build-$kernel/timestamp
+cp -p "$booted" build-ci/booted.kept
+printf x >>"$booted"
+touch -r build-ci/booted.kept "$booted"
+if packaging/make-release.sh --take "$PART" >build-ci/release-booted.log 2>&1; then
+	cp -p build-ci/booted.kept "$booted"
+	die "make-release.sh cut a release whose $kernel build booted another program than build-${t[preset]}'s"
+fi
+cp -p build-ci/booted.kept "$booted"
+said build-ci/release-booted.log "build-$kernel booted another program than build-${t[preset]} made" ||
+	die "make-release.sh said: $(cat build-ci/release-booted.log)"
 rm -rf build-ci/changed-part
 cp -r "$PART" build-ci/changed-part
 printf x >>"$(ls build-ci/changed-part/*.deb | sed -n 1p)"
@@ -90,7 +128,7 @@ if packaging/make-release.sh >build-ci/release-no-part.log 2>&1; then
 	die "make-release.sh cut a release without the files it takes from another release"
 fi
 said build-ci/release-no-part.log "with packaging/make-release.sh --for $host_release" || die "make-release.sh said: $(cat build-ci/release-no-part.log)"
-echo "ci: make-release.sh refused all five: $(tail -1 build-ci/release-changed.log); $(tail -1 build-ci/release-kernel.log); $(tail -2 build-ci/release-skip.log | paste -sd' '); $(tail -1 build-ci/release-part.log); $(tail -1 build-ci/release-no-part.log)"
+echo "ci: make-release.sh refused each: $(tail -1 build-ci/release-changed.log); $(tail -1 build-ci/release-kernel.log); $(tail -2 build-ci/release-skip.log | paste -sd' '); $(tail -1 build-ci/release-few.log); $(tail -1 build-ci/release-installed.log); $(tail -1 build-ci/release-booted.log); $(tail -1 build-ci/release-part.log); $(tail -1 build-ci/release-no-part.log)"
 # Cut again, as it was.
 packaging/make-release.sh --take "$PART" >/dev/null
 # One lintian for them all, which names the package of each finding.
