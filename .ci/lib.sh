@@ -264,6 +264,20 @@ needs() {
 	done
 }
 
+# this_release: fails where release/ is not what this tree cuts: of
+# another commit, or the tree has changes that are not committed.  (A
+# scenario run alone would try an older tree's files.)
+this_release() {
+	local said commit changes
+	needs release/SOURCE
+	commit=$(git rev-parse HEAD)
+	said=$(sed -n 1p release/SOURCE)
+	[[ $said == *", cut from commit $commit"* ]] ||
+		die "release/ is not this commit's ($commit) but says: $said; run bash .ci/run again"
+	changes=$(git status --porcelain --untracked-files=no)
+	[[ -z $changes ]] || die "the tree has changes not committed, which release/ does not hold:$(printf '\n%s' "$changes")"
+}
+
 # Each skipped test says why on a line of its own (SKIPPED: ...), which
 # ctest keeps in the build's LastTest.log, and ctest's own summary names
 # the tests it counted as skipped.  A skip is excused only as

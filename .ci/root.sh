@@ -56,20 +56,34 @@ fresh_root() (
 	[[ -z $mounted ]] || { echo "ci: mmdebstrap left mounted in the root: $mounted"; return 1; }
 )
 
-# once DIR COMMAND...: the work of COMMAND, whose output goes to
-# DIR.said, done once, by whichever asks first: .ci/run, beside its
+# once DIR [--on FROM] COMMAND...: the work of COMMAND, whose output goes
+# to DIR.said, done once, by whichever asks first: .ci/run, beside its
 # builds, or the first scenario that needs it.  One that asks meanwhile
-# waits for it; each is told how it went.
+# waits for it; each is told how it went.  What made it is recorded in
+# DIR.record: the command, the code of the function it runs and, with
+# --on, the record of the root FROM it starts from.  Where that differs
+# (a scenario run alone after the code or a document changed), DIR is
+# made again, and so is all that starts from it.
 once() {
-	local dir=$1 holder
+	local dir=$1 holder record from=
 	shift
+	if [[ $1 == --on ]]; then from=$2; shift 2; fi
 	mkdir -p "$(dirname "$dir")"
+	record=$(printf '%q ' "$@"; echo; declare -f "$1" || true
+		[[ -z $from ]] || { echo "on:"; cat "$from.record"; stat -c %Y "$from.made"; })
+	if [[ -e $dir.record && $(<"$dir.record") != "$record" ]] ||
+		[[ ! -e $dir.record && ( -e $dir.made || -e $dir.failed ) ]]; then
+		echo "ci: ${dir#build-ci/} was made by another command: made again"
+		unmount_roots "$dir" && as_root rm -rf "$dir" "$dir.layer" &&
+			rm -rf "$dir.lock" "$dir.made" "$dir.failed" "$dir.said" "$dir.record"
+	fi
 	holder=$(cat "$dir.lock/pid" 2>/dev/null || true)
 	if [[ -n $holder && ! -e $dir.made && ! -e $dir.failed ]] && ! kill -0 "$holder" 2>/dev/null; then
 		rm -rf "$dir.lock"
 	fi
 	if mkdir "$dir.lock" 2>/dev/null; then
 		echo "$BASHPID" >"$dir.lock/pid"
+		echo "$record" >"$dir.record"
 		if ("$@") >"$dir.said" 2>&1; then touch "$dir.made"; else touch "$dir.failed"; fi
 	fi
 	while [[ ! -e $dir.made && ! -e $dir.failed ]]; do sleep 2; done

@@ -17,6 +17,7 @@ needs build-default/CMakeCache.txt
 version=$(cache_value build-default CMAKE_PROJECT_VERSION)
 archive=release/timestamp-$version.tar.gz
 needs "$archive"
+this_release
 unpacked=timestamp-$version
 # The README's install line as a user who leaves out musl-tools runs it.
 glibc_install=${readme_install/ musl-tools/}
@@ -52,7 +53,7 @@ scenario_root() {
 }
 # shared_root NAME FROM COMMAND: the root NAME, FROM where the user ran
 # COMMAND, made once and unmounted, so that nothing changes it.
-shared_root() { once "$fresh/$1" make_shared_root "$@"; }
+shared_root() { once "$fresh/$1" --on "$fresh/$2" make_shared_root "$@"; }
 make_shared_root() { overlay_root "$fresh/$2" "$fresh/$1" && as_user "$fresh/$1" . "$3" && unmount_roots "$fresh/$1"; }
 
 # Nothing a scenario ran may leave files in the temporary folders.  (The

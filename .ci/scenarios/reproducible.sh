@@ -8,6 +8,7 @@ source .ci/lib.sh
 # shellcheck source=../root.sh
 source .ci/root.sh
 needs release/SHA256SUMS
+this_release
 
 # A stranger's build of this commit, from a fresh clone, under umask
 # 077 and with nothing set by the builder, gives the release's files
