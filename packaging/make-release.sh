@@ -307,5 +307,5 @@ record_root "release/timestamp_${version}_debian-$release.buildinfo" "${made[@]}
 write_sums
 ls -1 release
 sed 's/^/make-release: /' release/SOURCE
-echo "make-release: ${tag:+the tag $tag}${tag:-no tag names the commit}"
+if [[ -n $tag ]]; then echo "make-release: the tag $tag"; else echo "make-release: no tag names the commit"; fi
 ((${#lacking[@]} == 0)) || printf 'make-release: %s\n' "${lacking[@]}"
