@@ -386,11 +386,14 @@ debian_sbuild() {
 
 # reprotest builds the recipe's package and the project's own files
 # twice, the second time varying all it can: the build path, time,
-# locale, time zone, host name, number of CPUs, umask, file order and
+# locale, time zone, host name, number of CPUs (the first build has one,
+# the second more, and each build uses all it has), umask, file order and
 # more.  The project's are those of its three builds: musl's Debian
 # package, release archive and source archive, and the glibc static and
 # dynamic builds' Debian packages.  Not the user: this reprotest runs
-# "sudo -h localhost", which sudo refuses since 1.9.  It runs as root,
+# "sudo -h localhost", which sudo refuses since 1.9; so another user
+# builds the recipe's packages again after it, and they must be the ones
+# reprotest found, bit for bit.  It runs as root,
 # as disorderfs, which varies the file order, needs /dev/fuse, root's
 # alone here.  The builds skip the tests, which faketime would fail: the
 # static program reads the real clock while the harness reads the faked
@@ -398,14 +401,30 @@ debian_sbuild() {
 # its hundreds of tools, shows where two builds differ.
 reprotest_builds() {
 	local root=$fresh/reprotest vary sums name flavour options made more
-	vary="--min-cpus $(nproc) --vary=-user_group"
+	vary="--min-cpus 1 --vary=-user_group"
 	scenario_root "$root" readme && recipe_files "$root" &&
 		as_user "$root" "$unpacked" "cp -r packaging/debian debian && cp ../changelog debian/changelog &&
 			sudo apt install reprotest disorderfs faketime locales-all diffoscope-minimal &&
 			sudo apt build-dep ./" || return 1
 	echo "ci: ${root##*/}: reprotest of the recipe's package"
 	as_user "$root" "$unpacked" "sudo DEB_BUILD_OPTIONS=nocheck reprotest $vary --store-dir ~/recipe \\
-		--build-command 'dpkg-buildpackage --no-sign -b' . '../*.deb' -- null && rm -rf debian" || return 1
+		--build-command 'dpkg-buildpackage --no-sign -b -J\$(nproc)' . '../*.deb' -- null && rm -rf debian" || return 1
+	echo "ci: ${root##*/}: the recipe's packages built by another user"
+	local other recipe_sums
+	as_root chroot "$root" useradd --create-home --shell /bin/bash otheruser &&
+		in_root otheruser "$root" . "cp -r ~newuser/$unpacked src && cd src &&
+			cp -r packaging/debian debian && cp ~newuser/changelog debian/changelog &&
+			DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage --no-sign -b" >"$root.other" 2>&1 ||
+		{ cat "$root.other"; return 1; }
+	recipe_sums=$(as_root cat "$root/home/newuser/recipe/SHA256SUMS") || return 1
+	other=$(cd "$root/home/otheruser" && sha256sum -- *.deb) || return 1
+	[[ -n $other ]] && (($(grep -c . <<<"$other") == $(grep -c '\.deb$' <<<"$recipe_sums"))) ||
+		{ echo "ci: otheruser made $other, reprotest compared $recipe_sums"; return 1; }
+	while read -r sum file; do
+		(($(grep -cE "^$sum +(\\./)?(\\.\\./)?$file\$" <<<"$recipe_sums") == 1)) ||
+			{ echo "ci: $file, built by otheruser ($sum), is not the one reprotest built: $recipe_sums"; return 1; }
+	done <<<"$other"
+	echo "ci: ${root##*/}: otheruser's $(grep -c . <<<"$other") packages are those reprotest built, bit for bit"
 	for flavour in "musl:" "glibc:-DTIMESTAMP_LIBC=system" "dynamic:-DTIMESTAMP_STATIC=OFF"; do
 		name=${flavour%%:*} options=${flavour#*:} made='build/timestamp_*.deb' more=
 		if [[ $name == musl ]]; then
@@ -414,7 +433,7 @@ reprotest_builds() {
 		fi
 		echo "ci: ${root##*/}: reprotest of the project's $name build"
 		as_user "$root" "$unpacked" "sudo reprotest $vary --store-dir ~/$name --build-command \\
-			'cmake -B build -DTIMESTAMP_TESTS=OFF $options && cmake --build build && cd build && cpack -G DEB$more' \\
+			'cmake -B build -DTIMESTAMP_TESTS=OFF $options && cmake --build build --parallel \$(nproc) && cd build && cpack -G DEB$more' \\
 			. '$made' -- null" || return 1
 	done
 	# What each compared, as its checksums name them.
