@@ -129,10 +129,11 @@ if packaging/make-release.sh >build-ci/release-no-part.log 2>&1; then
 fi
 said build-ci/release-no-part.log "with packaging/make-release.sh --for $host_release" || die "make-release.sh said: $(cat build-ci/release-no-part.log)"
 echo "ci: make-release.sh refused each: $(tail -1 build-ci/release-changed.log); $(tail -1 build-ci/release-kernel.log); $(tail -2 build-ci/release-skip.log | paste -sd' '); $(tail -1 build-ci/release-few.log); $(tail -1 build-ci/release-installed.log); $(tail -1 build-ci/release-booted.log); $(tail -1 build-ci/release-part.log); $(tail -1 build-ci/release-no-part.log)"
-# Cut again, as it was, and it says no tag names the commit.
+# Cut again, as it was, and it names the commit's tag, or says it has none.
 packaging/make-release.sh --take "$PART" >build-ci/release-again.log 2>&1 || { cat build-ci/release-again.log; die "make-release.sh failed"; }
-(($(grep -cx "make-release: no tag names the commit" build-ci/release-again.log) == 1)) ||
-	die "make-release.sh said of the tag: $(grep tag build-ci/release-again.log)"
+if tag=$(git describe --exact-match --tags HEAD 2>/dev/null); then said_tag="the tag $tag"; else said_tag="no tag names the commit"; fi
+(($(grep -cx "make-release: $said_tag" build-ci/release-again.log) == 1)) ||
+	die "make-release.sh said of the tag: $(grep tag build-ci/release-again.log), not: $said_tag"
 # One lintian for them all, which names the package of each finding.
 report=$(lintian --fail-on error,warning release/timestamp_*.deb 2>&1) || die "lintian on the release's packages: $report"
 # What the release must hold, from the table: a Debian package for every
@@ -227,6 +228,10 @@ VERSION=$version
 # The tagger, where this clone's git names none.
 GIT_COMMITTER_NAME=${GIT_COMMITTER_NAME:-CI} GIT_COMMITTER_EMAIL=${GIT_COMMITTER_EMAIL:-ci-test-key@example.invalid}
 export KEY VERSION GIT_COMMITTER_NAME GIT_COMMITTER_EMAIL
+# Once the version is released, its tag is in this clone too (CI run on
+# a later commit): the run's own takes its place here, in a clone that
+# goes with the run.
+! git rev-parse -q --verify "refs/tags/v$version" >/dev/null || git tag -d "v$version" >/dev/null
 doc RELEASING.md 'git tag -a -s -u "$KEY" -m "timestamp $VERSION" "v$VERSION"'
 git tag -v "v$version" >build-ci/tag-verify.log 2>&1 || { cat build-ci/tag-verify.log; die "the signed tag does not verify"; }
 # A cut of the tagged commit names its tag, once.
