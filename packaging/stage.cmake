@@ -42,7 +42,7 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   if(CPACK_TIMESTAMP_STATIC)
     set(overrides "${stage}/usr/share/lintian/overrides")
     file(MAKE_DIRECTORY "${overrides}")
-    file(COPY_FILE "${CPACK_TIMESTAMP_PACKAGING_DIR}/debian/timestamp.lintian-overrides" "${overrides}/timestamp")
+    file(COPY_FILE "${CPACK_TIMESTAMP_PACKAGING_DIR}/lintian-overrides" "${overrides}/timestamp")
     list(APPEND made "${overrides}/timestamp")
   endif()
   # The files made here follow the builder's umask; make them 0644.

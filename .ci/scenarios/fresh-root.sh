@@ -535,17 +535,13 @@ if ! $release_numbered; then
 	tell_size
 	exit 0
 fi
-step "the Debian recipe's package on Debian $release, by the user and by sbuild: lintian, blhc, piuparts, and the project's own program"
+step "the Debian recipe's package on Debian $release, by the user and by sbuild: lintian, blhc, piuparts, its dynamic program, nocheck"
 recipe_deb=$fresh/debian-package/home/newuser/timestamp_$version-1_${deb_arch}.deb
 recipe_changes=${recipe_deb%.deb}.changes
 [[ -s $recipe_changes ]] || die "the recipe made no $recipe_changes"
 # The source package, the program's and its debug symbols'.  A first
-# upload would close its ITP bug; this throw-away one has none.  Debian
-# 12's debhelper (13.11) copies Static-Built-Using into the debug
-# symbols' package, where no override reaches, and its lintian (2.116)
-# does not know the field, which dpkg 1.21.3 defined.
+# upload would close its ITP bug; this throw-away one has none.
 suppressed=initial-upload-closes-no-bugs
-[[ $host_release != 12 ]] || suppressed+=,unknown-field
 report=$(lintian --fail-on error,warning --suppress-tags "$suppressed" "$recipe_changes" 2>&1) ||
 	die "lintian on the recipe's packages: $report"
 for made in "timestamp_$version-1.dsc" "timestamp-dbgsym_$version-1_$deb_arch.deb"; do
@@ -578,26 +574,49 @@ echo "ci: piuparts: the recipe's packages install, remove and purge cleanly on D
 said "$fresh/debian-package.build" "suite: ran to its end:" || die "the recipe's check did not run the suite"
 labels=$(sed -n 's/^\([a-z]*\) *= .*/\1/p' "$fresh/debian-package.build" | LC_ALL=C sort | tr '\n' ' ')
 [[ $labels == "behaviour build harness " ]] || die "the recipe's check ran the labels: $labels"
+# The recipe's program, the user's and sbuild's alike (but for the two
+# sections a debhelper build adds: .gnu_debuglink, and the build ID,
+# which hashes the debugging information), is the system's C library's
+# dynamic build, and its package depends on libc6.
 rm -rf "$fresh/compare"
 mkdir -p "$fresh/compare"
-dpkg-deb -x "$recipe_deb" "$fresh/compare/recipe"
-dpkg-deb -x "$sbuild_deb" "$fresh/compare/sbuild"
-# The project's own package, as the new user made it on the same root.
-project_deb=$fresh/with-musl/home/newuser/$unpacked/build-default/timestamp_${version}_$deb_arch.deb
-dpkg-deb -x "$project_deb" "$fresh/compare/project"
-for made in recipe sbuild project; do
+for made in recipe sbuild; do
+	deb=$recipe_deb
+	[[ $made == recipe ]] || deb=$sbuild_deb
+	dpkg-deb -x "$deb" "$fresh/compare/$made"
 	objcopy --remove-section=.gnu_debuglink --remove-section=.note.gnu.build-id \
 		"$fresh/compare/$made/usr/bin/timestamp" "$fresh/compare/$made.program"
 done
-same "$fresh/compare/recipe.program" "$fresh/compare/project.program" ||
-	die "the recipe's package holds another program than the project's"
-same "$fresh/compare/sbuild.program" "$fresh/compare/project.program" ||
-	die "sbuild's package holds another program than the project's"
+same "$fresh/compare/sbuild.program" "$fresh/compare/recipe.program" ||
+	die "sbuild's package holds another program than the user's build of the recipe"
+host_gnu=$(dpkg-architecture -qDEB_HOST_GNU_TYPE)
+recipe_build=$fresh/debian-package/home/newuser/$unpacked/obj-$host_gnu
+[[ $(linked "$recipe_build") == "glibc dynamic" ]] || die "the recipe's build links $(linked "$recipe_build")"
+program=$fresh/compare/recipe/usr/bin/timestamp
+[[ $(readelf -lW "$program") == *"Requesting program interpreter"* &&
+	$(readelf -dW "$program") == *"Shared library: [libc.so.6]"* ]] ||
+	die "the recipe's program is not linked dynamically against libc.so.6: $(readelf -dW "$program" | grep NEEDED)"
+depends=$(dpkg-deb -f "$recipe_deb" Depends)
+[[ $depends =~ ^libc6\ \(\>=\ [0-9.]+\)$ ]] || die "the recipe's package depends on: $depends"
+for field in Static-Built-Using Built-Using; do
+	[[ -z $(dpkg-deb -f "$recipe_deb" "$field") ]] || die "the recipe's package has $field: $(dpkg-deb -f "$recipe_deb" "$field")"
+done
 docs=$(ls "$fresh/compare/recipe/usr/share/doc/timestamp")
 [[ $docs == $'changelog.Debian.gz\ncopyright' ]] || die "the recipe's package's documentation folder holds: $docs"
-same "$fresh/compare/recipe/usr/share/doc/timestamp/copyright" "$fresh/compare/project/usr/share/doc/timestamp/copyright" ||
-	die "the recipe's package has another copyright file than the project's"
-field() { dpkg-deb -f "$1" Static-Built-Using; }
-[[ $(field "$recipe_deb") == "$(field "$project_deb")" ]] ||
-	die "the recipe's Static-Built-Using is '$(field "$recipe_deb")'"
+same "$fresh/compare/recipe/usr/share/doc/timestamp/copyright" packaging/debian/copyright ||
+	die "the recipe's package has another copyright file than packaging/debian/copyright"
+echo "ci: the recipe's program links libc.so.6 dynamically, sbuild's is the same, and its package depends on $depends"
+# Under nocheck (reprotest's and the other user's builds, on this
+# machine's release) the tests are not configured, and the packages are
+# the user's build's, with them.
+if [[ $release == "$host_release" ]]; then
+	other_build=$fresh/reprotest/home/otheruser/src/obj-$host_gnu
+	[[ $(cache_value "$other_build" TIMESTAMP_TESTS) == OFF ]] ||
+		die "the recipe's build under nocheck configured the tests (TIMESTAMP_TESTS=$(cache_value "$other_build" TIMESTAMP_TESTS))"
+	for made in "timestamp_$version-1_$deb_arch.deb" "timestamp-dbgsym_$version-1_$deb_arch.deb"; do
+		same "${recipe_deb%/*}/$made" "$fresh/reprotest/home/otheruser/$made" ||
+			die "the recipe's $made under nocheck is another than with its tests"
+	done
+	echo "ci: under nocheck the recipe configures no test, and makes the same packages"
+fi
 tell_size
