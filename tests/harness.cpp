@@ -137,19 +137,90 @@ int write_calls(pid_t pid)
 	return -1;
 }
 
-// A stop of the traced program: at its exit, its count of writes is
-// read and it is let go; at a system call (where its calls are traced),
-// the call is recorded; at a signal, the signal is passed on.
-void pass_stop(pid_t pid, int stop, Result &r, bool trace_calls)
+// The calls that read the clock: 32-bit targets have a second one, for
+// 64-bit time, and the newest (riscv32) have only that one.
+constexpr std::uint32_t clock_calls[] = {
+#ifdef __NR_clock_gettime
+	__NR_clock_gettime,
+#endif
+#ifdef __NR_clock_gettime64
+	__NR_clock_gettime64,
+#endif
+};
+
+// What the harness does at the traced program's system calls: record
+// them, and answer its queries of the calendar clock.
+struct Tracing {
+	bool calls = false;
+	std::optional<Time> clock{};
+	long query = -1;         // the clock call the program is in, if any
+	std::uint64_t where = 0; // the address of the record it fills
+	bool failed = false;     // an answer could not be written
+	[[nodiscard]] bool stepped() const { return calls || clock; }
+};
+
+// Writes the harness's time into the record of the clock query the
+// program is in, as that call fills it: two 64-bit numbers for the
+// 64-bit time call, else two longs (the kernel's own timespec, 32-bit on
+// a 32-bit target).
+bool write_time(pid_t pid, const Tracing &t)
 {
-	long resume = trace_calls ? PTRACE_SYSCALL : PTRACE_CONT;
+	const Time &time = *t.clock;
+	const long native[2] = {static_cast<long>(time.sec), static_cast<long>(time.nsec)};
+	[[maybe_unused]] const std::int64_t wide[2] = {time.sec, time.nsec};
+	const void *record = native;
+	std::size_t size = sizeof native;
+	bool fits = native[0] == time.sec && native[1] == time.nsec;
+#ifdef __NR_clock_gettime64
+	if (t.query == __NR_clock_gettime64) {
+		record = wide;
+		size = sizeof wide;
+		fits = true;
+	}
+#endif
+	if (!fits)
+		return false;
+	std::string mem = "/proc/" + std::to_string(pid) + "/mem";
+	int fd = open(mem.c_str(), O_WRONLY | O_CLOEXEC);
+	if (fd < 0)
+		return false;
+	ssize_t wrote = pwrite(fd, record, size, static_cast<off_t>(t.where));
+	close(fd);
+	return wrote == static_cast<ssize_t>(size);
+}
+
+// A stop of the traced program: at its exit, its count of writes is
+// read and it is let go; at a system call (where they are traced), the
+// call is recorded, and a query of the calendar clock that the kernel
+// answered is answered again with the harness's time; at a signal, the
+// signal is passed on.
+void pass_stop(pid_t pid, int stop, Result &r, Tracing &t)
+{
+	long resume = t.stepped() ? PTRACE_SYSCALL : PTRACE_CONT;
 	if (stop >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
 		r.write_calls = write_calls(pid);
 		(void)ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
 	} else if (WSTOPSIG(stop) == (SIGTRAP | 0x80)) {
 		__ptrace_syscall_info info{};
-		if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0 && info.op == PTRACE_SYSCALL_INFO_ENTRY)
-			r.calls.push_back(static_cast<long>(info.entry.nr));
+		if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0) {
+			if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+				if (t.calls)
+					r.calls.push_back(static_cast<long>(info.entry.nr));
+				if (t.clock && std::ranges::find(clock_calls, info.entry.nr) != std::end(clock_calls) &&
+				    info.entry.args[0] == CLOCK_REALTIME) {
+					t.query = static_cast<long>(info.entry.nr);
+					t.where = info.entry.args[1];
+				}
+			} else if (info.op == PTRACE_SYSCALL_INFO_EXIT && t.query >= 0) {
+				if (info.exit.is_error == 0) {
+					if (write_time(pid, t))
+						++r.clock_answers;
+					else
+						t.failed = true;
+				}
+				t.query = -1;
+			}
+		}
 		(void)ptrace(static_cast<__ptrace_request>(resume), pid, nullptr, nullptr);
 	} else {
 		(void)ptrace(static_cast<__ptrace_request>(resume), pid, nullptr, WSTOPSIG(stop));
@@ -157,7 +228,7 @@ void pass_stop(pid_t pid, int stop, Result &r, bool trace_calls)
 }
 
 // Waits for the program to end, passing its stops on: its status.
-int collect(pid_t pid, Result &r, bool trace_calls)
+int collect(pid_t pid, Result &r, Tracing &t)
 {
 	int status = 0;
 	for (;;) {
@@ -166,7 +237,7 @@ int collect(pid_t pid, Result &r, bool trace_calls)
 			continue;
 		if (done != pid || !WIFSTOPPED(status))
 			return status;
-		pass_stop(pid, status, r, trace_calls);
+		pass_stop(pid, status, r, t);
 	}
 }
 
@@ -176,7 +247,7 @@ int collect(pid_t pid, Result &r, bool trace_calls)
 // exited.  From a pipe in packet mode each read gives what one write
 // gave, at most PIPE_BUF bytes.
 Ending await(pid_t pid, const std::array<int, 2> pipes, Result &r, std::chrono::steady_clock::time_point deadline,
-             bool hold, bool trace_calls)
+             bool hold, Tracing &t)
 {
 	pollfd fds[2] = {{.fd = pipes[0], .events = POLLIN, .revents = 0},
 	                 {.fd = pipes[1], .events = POLLIN, .revents = 0}};
@@ -190,7 +261,7 @@ Ending await(pid_t pid, const std::array<int, 2> pipes, Result &r, std::chrono::
 			int got = 0;
 			pid_t done = waitpid(pid, &got, WNOHANG);
 			if (done == pid && WIFSTOPPED(got)) {
-				pass_stop(pid, got, r, trace_calls);
+				pass_stop(pid, got, r, t);
 				continue;
 			}
 			if (done == pid || (done < 0 && errno != EINTR)) {
@@ -221,7 +292,7 @@ Ending await(pid_t pid, const std::array<int, 2> pipes, Result &r, std::chrono::
 			return e;
 		}
 		// In slices while the program runs, so that its exit is seen.
-		int ready = poll(fds, 2, exited ? remaining_ms(until) : std::min(remaining_ms(until), trace_calls ? 1 : 5));
+		int ready = poll(fds, 2, exited ? remaining_ms(until) : std::min(remaining_ms(until), t.stepped() ? 1 : 5));
 		if (ready < 0 && errno == EINTR)
 			continue;
 		for (pollfd &p : fds) {
@@ -278,17 +349,6 @@ std::vector<char *> c_strings(std::vector<std::string> &strings)
 // system calls, and so the architecture the kernel reports with them
 // (TEST_AUDIT_ARCH, from <linux/audit.h>, which the build takes from the
 // table of targets).
-// The calls that read the clock: 32-bit targets have a second one, for
-// 64-bit time, and the newest (riscv32) have only that one.
-constexpr std::uint32_t clock_calls[] = {
-#ifdef __NR_clock_gettime
-	__NR_clock_gettime,
-#endif
-#ifdef __NR_clock_gettime64
-	__NR_clock_gettime64,
-#endif
-};
-
 #ifdef TEST_AUDIT_ARCH
 constexpr std::uint32_t audit_arch = TEST_AUDIT_ARCH;
 constexpr bool audit_arch_known = true;
@@ -500,10 +560,11 @@ Result run(const char *program, const Setup &setup)
 	// count its writes.
 	bool counted = !why_writes_cannot_be_counted(program);
 	bool traced = counted || setup.refuse_clock != 0;
-	if (setup.trace_calls && !counted) {
+	if ((setup.trace_calls || setup.clock) && !counted) {
 		ADD_FAILURE() << "the system calls of " << program << " cannot be traced here";
 		return {};
 	}
+	Tracing tracing{.calls = setup.trace_calls, .clock = setup.clock};
 
 	int max_fd = static_cast<int>(std::min(sysconf(_SC_OPEN_MAX), 65536L));
 	pid_t pid = fork();
@@ -586,15 +647,15 @@ Result run(const char *program, const Setup &setup)
 		if (waitpid(pid, &stop, 0) != pid || !WIFSTOPPED(stop)) {
 			ADD_FAILURE() << "the program did not stop at its exec";
 		} else {
-			if (setup.refuse_clock != 0) {
+			if (setup.refuse_clock != 0 || setup.clock) {
 				EXPECT_TRUE(hide_vdso(pid)) << "the vDSO could not be hidden";
 			}
 			if (counted) {
 				long options = PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL;
-				if (setup.trace_calls)
+				if (tracing.stepped())
 					options |= PTRACE_O_TRACESYSGOOD;
 				(void)ptrace(PTRACE_SETOPTIONS, pid, nullptr, options);
-				(void)ptrace(setup.trace_calls ? PTRACE_SYSCALL : PTRACE_CONT, pid, nullptr, nullptr);
+				(void)ptrace(tracing.stepped() ? PTRACE_SYSCALL : PTRACE_CONT, pid, nullptr, nullptr);
 			} else {
 				(void)ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
 			}
@@ -603,7 +664,7 @@ Result run(const char *program, const Setup &setup)
 
 	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
 	Ending ending = await(pid, {out[0], err[0]}, r, deadline,
-	                      setup.out == Stdout::HeldPipe || setup.out == Stdout::FullPipe, setup.trace_calls);
+	                      setup.out == Stdout::HeldPipe || setup.out == Stdout::FullPipe, tracing);
 	// What filled the pipe comes first, as it was written.
 	if (filler_packets > 0) {
 		std::size_t ahead = 0;
@@ -618,13 +679,15 @@ Result run(const char *program, const Setup &setup)
 	int status = ending.status;
 	int lost = ending.lost;
 	r.out = joined(r.writes);
+	if (tracing.failed)
+		ADD_FAILURE() << "the harness's time could not be written into the clock record of " << program;
 	std::string wrote = " it had written to stdout " + testing::PrintToString(r.out) +
 	                    " and to stderr " + testing::PrintToString(r.err);
 	// Whatever the program started and left running goes with it.
 	(void)kill(-pid, SIGKILL);
 	if (end == End::StillRunning) {
 		(void)kill(pid, SIGKILL);
-		status = collect(pid, r, setup.trace_calls);
+		status = collect(pid, r, tracing);
 		ADD_FAILURE() << program << " was still running after " << limit_ms / 1000
 		              << " s, and was killed;" << wrote;
 	} else if (end == End::LeftHolder) {
@@ -801,6 +864,11 @@ std::string call_name(long call)
 	return found != std::end(names) ? found->name : "system call " + std::to_string(call);
 }
 
+std::optional<std::string> why_the_clock_cannot_be_set(const char *program)
+{
+	return why_calls_cannot_be_traced(program);
+}
+
 std::optional<std::string> why_leftovers_cannot_be_seen()
 {
 	if (emulated)
@@ -814,9 +882,9 @@ std::optional<std::string> why_no_terminal()
 	static const std::optional<std::string> why = []() -> std::optional<std::string> {
 		int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
 		const char *step = "posix_openpt";
-		char name[128];
 		int end = -1;
 		if (terminal >= 0) {
+			char name[128];
 			if (grantpt(terminal) != 0)
 				step = "grantpt";
 			else if (unlockpt(terminal) != 0)

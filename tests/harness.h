@@ -34,6 +34,12 @@ enum class Stdout {
 
 enum class Stderr { Pipe, Closed };
 
+// A time the harness answers the program's clock queries with.
+struct Time {
+	long long sec = 0;
+	long long nsec = 0;
+};
+
 // Filled by field name: run(program, {.out = Stdout::Closed}).
 struct Setup {
 	std::vector<std::string> args{};
@@ -42,6 +48,10 @@ struct Setup {
 	Stderr err = Stderr::Pipe;
 	int refuse_clock = 0; // the errno clock_gettime fails with (0: none)
 	bool trace_calls = false; // record its system calls (Result::calls)
+	// Answer its queries of the calendar clock (clock_gettime of
+	// CLOCK_REALTIME) with this time, by tracing its system calls with the
+	// vDSO hidden; where that cannot be done, see why_the_clock_cannot_be_set.
+	std::optional<Time> clock{};
 };
 
 struct Result {
@@ -52,6 +62,7 @@ struct Result {
 	                                 // descriptor (-1: unknown)
 	std::vector<long> calls;         // with trace_calls, its system calls'
 	                                 // numbers, from its exec to its exit
+	int clock_answers = 0;           // with clock, the queries answered
 	std::string err;
 	int status = -1; // the exit status, or -1 where a signal ended it
 	int signal = 0;  // the signal that ended it, or 0 where it exited
@@ -73,6 +84,10 @@ std::optional<std::string> why_writes_cannot_be_counted(const char *program);
 // Why the harness cannot record the system calls of `program` here (as
 // for counting its writes).
 std::optional<std::string> why_calls_cannot_be_traced(const char *program);
+
+// Why the harness cannot answer the clock queries of `program` here (as
+// for recording its system calls).
+std::optional<std::string> why_the_clock_cannot_be_set(const char *program);
 
 // A system call's name, for the calls a fault would make, else its number.
 std::string call_name(long call);

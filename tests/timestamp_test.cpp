@@ -6,10 +6,15 @@
 // it writes to stdout and stderr and its exit status.
 //
 // TIMESTAMP_BIN is the program as built for users (or the one installed
-// that TIMESTAMP_INSTALLED_PROGRAM names), reading the real
-// clock.  FAKECLOCK_BIN is the same source linked with a test double of
-// timespec_get (fake_timespec_get.cpp) that reads the outcome from the
-// environment; NOMALLOC_BIN adds an allocator that always fails.
+// that TIMESTAMP_INSTALLED_PROGRAM names), reading the real clock, or
+// the harness's where it sets one (set_clock).  FAKECLOCK_BIN is the
+// same source linked with a test double of timespec_get
+// (fake_timespec_get.cpp) that reads the outcome from the environment;
+// NOMALLOC_BIN adds an allocator that always fails.  The cases of a time
+// the clock gives run both: the build of the source everywhere, and the
+// program under test where the harness can trace it (not under an
+// emulator or a tracer, nor sanitized).  A fault the clock cannot give
+// (a failed query, a second write) needs the build of the source.
 
 #include "harness.h"
 #include "programs.h"
@@ -47,6 +52,30 @@ using harness::total_nanoseconds;
 
 constexpr const char *failed = "timespec_get failed!";
 
+// The time of a FAKE_CLOCK setting ("SECONDS NANOSECONDS 1").
+harness::Time time_of(const std::string &fake_clock)
+{
+	harness::Time time;
+	std::string setting = fake_clock.substr(fake_clock.find('=') + 1);
+	char *end = nullptr;
+	time.sec = std::strtoll(setting.c_str(), &end, 10);
+	time.nsec = std::strtoll(end, nullptr, 10);
+	return time;
+}
+
+// The program under test, run as `setup` asks on the harness's clock at
+// the time of `fake_clock`, where the harness can set one; it must have
+// asked the clock once.
+std::optional<Result> set_clock(const std::string &fake_clock, harness::Setup setup = {})
+{
+	if (harness::why_the_clock_cannot_be_set(TIMESTAMP_BIN))
+		return std::nullopt;
+	setup.clock = time_of(fake_clock);
+	Result r = run(TIMESTAMP_BIN, setup);
+	EXPECT_EQ(r.clock_answers, 1) << "the clock queries the harness answered";
+	return r;
+}
+
 
 // --- The time line -------------------------------------------------------
 
@@ -81,10 +110,16 @@ class TimeLines : public testing::TestWithParam<TimeLine> {};
 
 TEST_P(TimeLines, AreSecondsPeriodNanoseconds)
 {
-	Result r = run(FAKECLOCK_BIN, {.env = {std::string("FAKE_CLOCK=") + GetParam().clock}});
+	std::string clock = std::string("FAKE_CLOCK=") + GetParam().clock;
+	Result r = run(FAKECLOCK_BIN, {.env = {clock}});
 	EXPECT_EQ(r.out, GetParam().out);
 	EXPECT_EQ(r.err, "");
 	EXPECT_EQ(r.status, 0);
+	if (std::optional<Result> set = set_clock(clock)) {
+		EXPECT_EQ(set->out, GetParam().out) << "on the harness's clock";
+		EXPECT_EQ(set->err, "") << "on the harness's clock";
+		EXPECT_EQ(set->status, 0) << "on the harness's clock";
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(FakeClock, TimeLines, testing::Values(
@@ -142,6 +177,11 @@ TEST_P(Ignores, ArgumentsAndEnvironment)
 	EXPECT_EQ(r.out, plain.out);
 	EXPECT_EQ(r.err, "");
 	EXPECT_EQ(r.status, 0);
+	if (std::optional<Result> set = set_clock(fixed_clock, {.args = GetParam().args, .env = env})) {
+		EXPECT_EQ(set->out, plain.out) << "on the harness's clock";
+		EXPECT_EQ(set->err, "") << "on the harness's clock";
+		EXPECT_EQ(set->status, 0) << "on the harness's clock";
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(FakeClock, Ignores, testing::Values(
@@ -190,11 +230,17 @@ TEST_P(Outputs, TakeTheLineInOneWrite)
 	EXPECT_EQ(r.status, 0);
 	EXPECT_TRUE(parse_time_line(received(r, GetParam().out))) << received(r, GetParam().out);
 
-	// At a fixed time, these very bytes.
+	// At a fixed time, these very bytes, in one write.
 	Result fixed = run(FAKECLOCK_BIN, {.env = {"FAKE_CLOCK=12 5 1"}, .out = GetParam().out});
 	EXPECT_EQ(received(fixed, GetParam().out), "12.5\n");
 	EXPECT_EQ(fixed.err, "");
 	EXPECT_EQ(fixed.status, 0);
+	if (std::optional<Result> set = set_clock("FAKE_CLOCK=12 5 1", {.out = GetParam().out})) {
+		EXPECT_EQ(received(*set, GetParam().out), "12.5\n") << "on the harness's clock";
+		EXPECT_EQ(set->err, "") << "on the harness's clock";
+		EXPECT_EQ(set->status, 0) << "on the harness's clock";
+		EXPECT_EQ(set->write_calls, 1) << "on the harness's clock";
+	}
 
 	// One write each: counted by the kernel where the harness traces
 	// the program, else, from a pipe, seen as one packet.
@@ -384,6 +430,11 @@ TEST(FakeClock, ALineTakenInPartLeavesThePartAndFails)
 	EXPECT_EQ(r.file, "12345");
 	EXPECT_EQ(r.err, "write error: File too large\n");
 	EXPECT_EQ(r.status, 1);
+	if (std::optional<Result> set = set_clock("FAKE_CLOCK=12345678 5 1", {.out = Stdout::SizeLimitMidLine})) {
+		EXPECT_EQ(set->file, "12345") << "on the harness's clock";
+		EXPECT_EQ(set->err, "write error: File too large\n") << "on the harness's clock";
+		EXPECT_EQ(set->status, 1) << "on the harness's clock";
+	}
 }
 
 // A kernel without clock_gettime: musl falls back to gettimeofday, and
