@@ -335,8 +335,10 @@ debian_recipe() {
 	local test_command
 	test_command=$(sed -n 's/^Test-Command: //p' packaging/debian/tests/control)
 	[[ -n $test_command ]] || { echo "ci: packaging/debian/tests/control has no Test-Command"; return 1; }
-	printf '#!/bin/sh\necho 0.0\n' | as_root tee "$root/usr/bin/timestamp" >/dev/null
-	if as_user "$root" "$unpacked" "export AUTOPKGTEST_TMP=\$(mktemp -d ~/wrong.XXXXXX); $test_command" >"$root.wrong" 2>&1; then
+	# A wrong program of the package's link, which prints 0.0.
+	as_user "$root" . "printf '#include <stdio.h>\\nint main(void) { return puts(\"0.0\") == EOF; }\\n' >wrong.c &&
+		cc -o wrong wrong.c && sudo cp wrong /usr/bin/timestamp" >"$root.wrong" 2>&1 || { cat "$root.wrong"; return 1; }
+	if as_user "$root" "$unpacked" "export AUTOPKGTEST_TMP=~/wrong-test; $test_command" >>"$root.wrong" 2>&1; then
 		cat "$root.wrong"
 		echo "ci: the autopkgtest's test passed a wrong program in /usr/bin/timestamp"
 		return 1
@@ -344,6 +346,24 @@ debian_recipe() {
 	(($(grep -cE 'RealClock\.PrintsTheCurrentTimeBetweenTwoReadingsOfTheSystemClock \.+ *\*\*\*Failed' "$root.wrong") > 0)) ||
 		{ cat "$root.wrong"; echo "ci: the autopkgtest's test failed, but not for the wrong program"; return 1; }
 	echo "ci: $(basename "$root"): the autopkgtest's test fails where a wrong program is /usr/bin/timestamp"
+	# The autopkgtest ran every test its build lists, as the same command's
+	# build here lists them.
+	local listed ran
+	listed=$(as_user "$root" . "ctest --test-dir ~/wrong-test/build -N" | sed -n 's/^Total Tests: //p')
+	ran=$(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$root.autopkgtest")
+	[[ -n $listed && $ran == "$listed" ]] ||
+		{ echo "ci: the autopkgtest ran ${ran:-no} tests, of the $listed its build lists"; return 1; }
+	echo "ci: $(basename "$root"): the autopkgtest ran all $listed tests its build lists"
+	# And on a root with only what autopkgtest installs there: the test's
+	# Depends, and autopkgtest's own.
+	local bare=$fresh/autopkgtest-bare
+	scenario_root "$bare" && user_file "$bare" "$root.files/changelog" "$root/home/newuser/"timestamp*_"$version"-1_"$deb_arch".deb &&
+		as_user "$bare" "$unpacked" "cp -r packaging/debian debian && cp ../changelog debian/changelog &&
+			sudo apt install autopkgtest" >"$bare.log" 2>&1 &&
+		as_user "$bare" "$unpacked" "sudo autopkgtest . ../timestamp_${version}-1_$deb_arch.deb ../timestamp-dbgsym_${version}-1_$deb_arch.deb -- null" >>"$bare.log" 2>&1 ||
+		{ cat "$bare.log"; echo "ci: the autopkgtest failed on a root with only its Depends"; return 1; }
+	said "$bare.log" "installed-program PASS" || { cat "$bare.log"; echo "ci: the autopkgtest did not pass installed-program on a root with only its Depends"; return 1; }
+	echo "ci: $(basename "$bare"): the autopkgtest passes on a root with only its Depends and autopkgtest"
 }
 
 # recipe_files ROOT: in the user's home, the changelog a packager writes
