@@ -472,7 +472,49 @@ void place(int from, int to)
 		(void)dup2(from, to);
 }
 
+// A variable of this process's environment as the program gets it: none
+// of libfaketime's, nor libfaketime among the libraries to preload (it
+// would give a dynamic program a clock that the harness does not read).
+std::optional<std::string> passed_on(std::string_view variable)
+{
+	for (std::string_view name : {"FAKETIME", "NO_FAKE_STAT=", "DONT_FAKE_MONOTONIC="})
+		if (variable.starts_with(name))
+			return std::nullopt;
+	constexpr std::string_view preload = "LD_PRELOAD=";
+	if (!variable.starts_with(preload))
+		return std::string(variable);
+	std::string kept;
+	std::string_view list = variable.substr(preload.size());
+	while (!list.empty()) {
+		std::size_t end = list.find_first_of(": ");
+		std::string_view library = list.substr(0, end);
+		if (!library.empty() && library.find("libfaketime") == std::string_view::npos)
+			kept += (kept.empty() ? "" : ":") + std::string(library);
+		list = end == std::string_view::npos ? std::string_view{} : list.substr(end + 1);
+	}
+	if (kept.empty())
+		return std::nullopt;
+	return std::string(preload) + kept;
+}
+
 } // namespace
+
+timespec real_time()
+{
+	timespec now{};
+#ifdef __NR_clock_gettime64
+	std::int64_t record[2] = {0, 0};
+	long done = syscall(__NR_clock_gettime64, CLOCK_REALTIME, record);
+#else
+	long record[2] = {0, 0};
+	long done = syscall(__NR_clock_gettime, CLOCK_REALTIME, record);
+#endif
+	if (done != 0)
+		ADD_FAILURE() << "the clock could not be read: " << std::strerror(errno);
+	now.tv_sec = static_cast<time_t>(record[0]);
+	now.tv_nsec = static_cast<long>(record[1]);
+	return now;
+}
 
 Result run(const char *program, const Setup &setup)
 {
@@ -482,7 +524,8 @@ Result run(const char *program, const Setup &setup)
 	// The test's own variables first: getenv finds the first match.
 	std::vector<std::string> envs = setup.env;
 	for (char **e = environ; *e != nullptr; ++e)
-		envs.emplace_back(*e);
+		if (std::optional<std::string> variable = passed_on(*e))
+			envs.push_back(*variable);
 	std::vector<char *> argv = c_strings(args);
 	std::vector<char *> envp = c_strings(envs);
 

@@ -69,7 +69,14 @@ struct Result {
 };
 
 // Runs `program` (through the emulator of a cross build) as `setup` asks.
+// It runs on the real clock, or the harness's: a clock faked for this
+// process by a preloaded libfaketime (as reprotest varies a build's
+// time) is not passed on.
 Result run(const char *program, const Setup &setup = {});
+
+// The calendar clock, read by the system call itself, not through the C
+// library, where a preloaded libfaketime would fake it.
+timespec real_time();
 
 // Why a refused clock cannot be staged here (an emulated program, a
 // tracer, no seccomp), or nothing where it can.

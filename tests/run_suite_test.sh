@@ -64,8 +64,11 @@ expect 0 '' --on-target-kernel \
 expect 1 'FAIL: the suite did not list its tests to the end (status 0)' sh -c 'echo "A."; echo "  B"' --gtest_list_tests
 expect 1 'FAIL: the suite lists no test' sh -c 'echo "suite: listed its tests"' --gtest_list_tests
 # What the suite starts gets only its standard descriptors: a child left
-# behind holding another would keep the run from ending.
-expect 0 '' sh -c "[ ! -e /proc/self/fd/3 ] || exit 9; $(end '1 run of 1 selected, 1 in all, 0 disabled; 1 passed, 0 skipped, 0 failed' 0)"
+# behind holding another would keep the run from ending.  (A preloaded
+# libfaketime, as reprotest runs a build under, opens one of its own,
+# after those it was given: that one is no leak.)
+expect 0 '' sh -c "[ ! -e /proc/self/fd/3 ] || case \$(readlink /proc/\$\$/fd/3) in /dev/shm/faketime_shm_*) ;; *) exit 9 ;; esac
+	$(end '1 run of 1 selected, 1 in all, 0 disabled; 1 passed, 0 skipped, 0 failed' 0)"
 runner=says_why.sh
 expect 1 'FAIL: sh skipped without a line saying why' sh -c 'echo "NOT CHECKED: x"; exit 77'
 expect 77 'SKIPPED: x not found, so y' sh -c 'echo "SKIPPED: x not found, so y"; exit 77'

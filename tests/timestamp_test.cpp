@@ -81,11 +81,9 @@ std::optional<Result> set_clock(const std::string &fake_clock, harness::Setup se
 
 TEST(RealClock, PrintsTheCurrentTimeBetweenTwoReadingsOfTheSystemClock)
 {
-	timespec before{};
-	timespec after{};
-	clock_gettime(CLOCK_REALTIME, &before);
+	timespec before = harness::real_time();
 	Result r = run(TIMESTAMP_BIN);
-	clock_gettime(CLOCK_REALTIME, &after);
+	timespec after = harness::real_time();
 
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(r.err, "");
@@ -442,8 +440,7 @@ TEST(FakeClock, ALineTakenInPartLeavesThePartAndFails)
 TEST(RealClock, MissingClockCallIsTheCLibrarysToAnswer)
 {
 	SKIP_WHERE_IMPOSSIBLE(harness::why_the_clock_cannot_be_refused())
-	timespec before{};
-	clock_gettime(CLOCK_REALTIME, &before);
+	timespec before = harness::real_time();
 	Result r = run(TIMESTAMP_BIN, {.refuse_clock = ENOSYS});
 	if (std::string_view(TIMESTAMP_LIBC) == "musl") {
 		EXPECT_EQ(r.err, "");
