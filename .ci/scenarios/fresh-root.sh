@@ -413,12 +413,14 @@ debian_sbuild() {
 # dynamic builds' Debian packages.  Not the user: this reprotest runs
 # "sudo -h localhost", which sudo refuses since 1.9; so another user
 # builds the recipe's packages again after it, and they must be the ones
-# reprotest found, bit for bit.  It runs as root,
-# as disorderfs, which varies the file order, needs /dev/fuse, root's
-# alone here.  The builds skip the tests, which faketime would fail: the
-# static program reads the real clock while the harness reads the faked
-# one.  reprotest only recommends diffoscope: the minimal one, without
-# its hundreds of tools, shows where two builds differ.
+# reprotest found, bit for bit, under nocheck.  It runs as root, as
+# disorderfs, which varies the file order, needs /dev/fuse, root's alone
+# here.  The recipe's builds run its tests, under every variation, the
+# faked time included (the harness reads the real clock, and runs the
+# programs on it); the project's builds skip them, as a user's plain
+# build runs them elsewhere.  reprotest only recommends diffoscope: the
+# minimal one, without its hundreds of tools, shows where two builds
+# differ.
 reprotest_builds() {
 	local root=$fresh/reprotest vary sums name flavour options made more
 	vary="--min-cpus 1 --vary=-user_group"
@@ -427,7 +429,7 @@ reprotest_builds() {
 			sudo apt install reprotest disorderfs faketime locales-all diffoscope-minimal &&
 			sudo apt build-dep ./" || return 1
 	echo "ci: ${root##*/}: reprotest of the recipe's package"
-	as_user "$root" "$unpacked" "sudo DEB_BUILD_OPTIONS=nocheck reprotest $vary --store-dir ~/recipe \\
+	as_user "$root" "$unpacked" "sudo reprotest $vary --store-dir ~/recipe \\
 		--build-command 'dpkg-buildpackage --no-sign -b -J\$(nproc)' . '../*.deb' -- null && rm -rf debian" || return 1
 	echo "ci: ${root##*/}: the recipe's packages built by another user"
 	local other recipe_sums
@@ -626,9 +628,9 @@ docs=$(ls "$fresh/compare/recipe/usr/share/doc/timestamp")
 same "$fresh/compare/recipe/usr/share/doc/timestamp/copyright" packaging/debian/copyright ||
 	die "the recipe's package has another copyright file than packaging/debian/copyright"
 echo "ci: the recipe's program links libc.so.6 dynamically, sbuild's is the same, and its package depends on $depends"
-# Under nocheck (reprotest's and the other user's builds, on this
-# machine's release) the tests are not configured, and the packages are
-# the user's build's, with them.
+# Under nocheck (the other user's build, on this machine's release) the
+# tests are not configured, and the packages are the user's build's,
+# with them.
 if [[ $release == "$host_release" ]]; then
 	other_build=$fresh/reprotest/home/otheruser/src/obj-$host_gnu
 	[[ $(cache_value "$other_build" TIMESTAMP_TESTS) == OFF ]] ||
