@@ -23,7 +23,9 @@ for tool in "$readelf" "$objdump"; do
 		exit 77
 	fi
 done
-readelf() { command "$readelf" "$@"; }
+# In the C locale, whose words the checks read: binutils translates
+# its own (Shared library, Type, ...) in a build root's locale.
+readelf() { LC_ALL=C command "$readelf" "$@"; }
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 
@@ -55,7 +57,7 @@ grep -Eq 'GNU_STACK +(0x[0-9a-f]+ +){5}RW +' <<<"$segments" ||
 # 32-bit x86 PIE, __stack_chk_fail_local).  That the symbol is in the binary
 # proves nothing: musl links it into every static program.
 # Both GNU's objdump and LLVM's print main as a block after "<main>:".
-main=$("$objdump" -d --no-show-raw-insn "$program" | awk -v name="<$main_symbol>:" '$NF == name { on = 1 } /^$/ { on = 0 } on')
+main=$(LC_ALL=C "$objdump" -d --no-show-raw-insn "$program" | awk -v name="<$main_symbol>:" '$NF == name { on = 1 } /^$/ { on = 0 } on')
 grep -qF "<$main_symbol>:" <<<"$main" || fail "no $main_symbol in the program's symbols"
 if [[ $canary == no ]]; then
 	# A fact of the target, which the check below would report as lost.
