@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The documents' run commands: the README's, of this machine's build,
-# and docs/targets.md's, of each target under qemu-user; and the
-# README's build's tests under a locale that is not installed.
+# and docs/targets.md's, of each target under qemu-user; the README's
+# build's tests under a locale that is not installed, and a dynamic
+# build's under one that is, which translates the tools.
 set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
@@ -50,3 +51,20 @@ refused=$(LC_ALL=$missing_locale locale 2>&1 >/dev/null) || true
 echo "ci: $missing_locale is not installed here: ${refused##*$'\n'}"
 LC_ALL=$missing_locale ctest --test-dir build --output-on-failure --no-tests=error ||
 	die "the README's build's tests failed with LC_ALL=$missing_locale"
+
+# Installed, a build root's locale translates the tools' words: a
+# dynamic build's tests, whose hardening test reads readelf's words for
+# a dynamic program, under French, which readelf must speak here.
+step "a dynamic build's tests under an installed locale that translates the tools"
+translated=build-ci/translated
+rm -rf "$translated"
+mkdir -p "$translated/locales"
+localedef -i fr_FR -f UTF-8 "$translated/locales/fr_FR.UTF-8" || die "localedef could not make fr_FR.UTF-8"
+french=(env LOCPATH="$PWD/$translated/locales" LC_ALL=fr_FR.UTF-8)
+cmake -S . -B "$translated/build" -DTIMESTAMP_LIBC=system -DTIMESTAMP_STATIC=OFF >"$translated/build.log" 2>&1 &&
+	cmake --build "$translated/build" >>"$translated/build.log" 2>&1 ||
+	{ cat "$translated/build.log"; die "the dynamic build for the translated locale failed"; }
+[[ $("${french[@]}" readelf -dW "$translated/build/timestamp") == *"Bibliothèque partagée"* ]] ||
+	die "readelf does not speak French here (no binutils translations?), so the case tests nothing"
+"${french[@]}" ctest --test-dir "$translated/build" --output-on-failure --no-tests=error ||
+	die "the dynamic build's tests failed with LC_ALL=fr_FR.UTF-8"
