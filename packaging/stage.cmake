@@ -57,28 +57,6 @@ if(CPACK_GENERATOR STREQUAL "RPM")
   file(CHMOD "${licenses}/LICENSE" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()
 
-# The source archive's files with the modes git gives them, 0755 for a
-# script and 0644 for the rest, whatever the umask of the checkout they
-# were copied from.
-if(CPACK_INSTALLED_DIRECTORIES)
-  execute_process(COMMAND git -C "${CPACK_TIMESTAMP_SOURCE_DIR}" ls-files -s
-    OUTPUT_VARIABLE index ERROR_QUIET RESULT_VARIABLE failed)
-  if(NOT failed)
-    file(GLOB_RECURSE files "${stage}/*")
-    if(files)
-      file(CHMOD ${files} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-    endif()
-    string(REGEX MATCHALL "100755 [0-9a-f]+ [0-9]+\t[^\n]+" scripts "${index}")
-    foreach(entry IN LISTS scripts)
-      string(REGEX REPLACE "^[^\t]*\t" "" script "${entry}")
-      if(EXISTS "${stage}/${script}")
-        file(CHMOD "${stage}/${script}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-          GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-      endif()
-    endforeach()
-  endif()
-endif()
-
 # Folders 0755 whatever the builder's umask, those of the install and
 # those made here alike.  Installed files keep the modes install gave them.
 file(GLOB_RECURSE entries LIST_DIRECTORIES true "${stage}/*")
