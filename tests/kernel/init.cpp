@@ -23,6 +23,7 @@
 #include <sys/reboot.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -190,6 +191,9 @@ int main()
 		(void)printf("\n@@%s EXIT 125\n", token);
 	(void)printf("\n@@%s END\n", token);
 	(void)fflush(stdout);
+	// The console's serial line may still hold the end of the result,
+	// which powering off would lose: wait until it has gone out.
+	(void)tcdrain(STDOUT_FILENO);
 	sync();
 	(void)reboot(RB_POWER_OFF);
 	return 0;
