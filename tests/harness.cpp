@@ -907,11 +907,6 @@ std::string call_name(long call)
 	return found != std::end(names) ? found->name : "system call " + std::to_string(call);
 }
 
-std::optional<std::string> why_the_clock_cannot_be_set(const char *program)
-{
-	return why_calls_cannot_be_traced(program);
-}
-
 std::optional<std::string> why_leftovers_cannot_be_seen()
 {
 	if (emulated)

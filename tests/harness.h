@@ -50,7 +50,7 @@ struct Setup {
 	bool trace_calls = false; // record its system calls (Result::calls)
 	// Answer its queries of the calendar clock (clock_gettime of
 	// CLOCK_REALTIME) with this time, by tracing its system calls with the
-	// vDSO hidden; where that cannot be done, see why_the_clock_cannot_be_set.
+	// vDSO hidden, where they can be (why_calls_cannot_be_traced).
 	std::optional<Time> clock{};
 };
 
@@ -91,10 +91,6 @@ std::optional<std::string> why_writes_cannot_be_counted(const char *program);
 // Why the harness cannot record the system calls of `program` here (as
 // for counting its writes).
 std::optional<std::string> why_calls_cannot_be_traced(const char *program);
-
-// Why the harness cannot answer the clock queries of `program` here (as
-// for recording its system calls).
-std::optional<std::string> why_the_clock_cannot_be_set(const char *program);
 
 // A system call's name, for the calls a fault would make, else its number.
 std::string call_name(long call);

@@ -68,7 +68,7 @@ harness::Time time_of(const std::string &fake_clock)
 // asked the clock once.
 std::optional<Result> set_clock(const std::string &fake_clock, harness::Setup setup = {})
 {
-	if (harness::why_the_clock_cannot_be_set(TIMESTAMP_BIN))
+	if (harness::why_calls_cannot_be_traced(TIMESTAMP_BIN))
 		return std::nullopt;
 	setup.clock = time_of(fake_clock);
 	Result r = run(TIMESTAMP_BIN, setup);
