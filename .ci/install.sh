@@ -7,8 +7,9 @@
 # This machine's own tools, then what the table's targets need on this
 # Debian release (target_needs, in cmake/targets.sh).  mmdebstrap makes
 # the fresh roots the documents are tried in, and, with sudo and
-# systemd-nspawn, the root RELEASING.md's Debian 13 part is made in; blhc reads the build log of
-# the Debian package made there, and piuparts installs and purges it.
+# systemd-nspawn, the root RELEASING.md's Debian 13 part is made in;
+# blhc reads the build log of the Debian package made there, and
+# piuparts installs and purges it.
 # llvm gives clang's cross build the objcopy, strip and objdump that read
 # its target's files.  diffoscope shows how two builds differ, where they
 # do; of its tools, it takes only those it cannot work without (no

@@ -432,21 +432,15 @@ reprotest_builds() {
 	as_user "$root" "$unpacked" "sudo reprotest $vary --store-dir ~/recipe \\
 		--build-command 'dpkg-buildpackage --no-sign -b -J\$(nproc)' . '../*.deb' -- null && rm -rf debian" || return 1
 	echo "ci: ${root##*/}: the recipe's packages built by another user"
-	local other recipe_sums
 	as_root chroot "$root" useradd --create-home --shell /bin/bash otheruser &&
 		in_root otheruser "$root" . "cp -r ~newuser/$unpacked src && cd src &&
 			cp -r packaging/debian debian && cp ~newuser/changelog debian/changelog &&
 			DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage --no-sign -b" >"$root.other" 2>&1 ||
 		{ cat "$root.other"; return 1; }
-	recipe_sums=$(as_root cat "$root/home/newuser/recipe/SHA256SUMS") || return 1
-	other=$(cd "$root/home/otheruser" && sha256sum -- *.deb) || return 1
-	[[ -n $other ]] && (($(grep -c . <<<"$other") == $(grep -c '\.deb$' <<<"$recipe_sums"))) ||
-		{ echo "ci: otheruser made $other, reprotest compared $recipe_sums"; return 1; }
-	while read -r sum file; do
-		(($(grep -cE "^$sum +(\\./)?(\\.\\./)?$file\$" <<<"$recipe_sums") == 1)) ||
-			{ echo "ci: $file, built by otheruser ($sum), is not the one reprotest built: $recipe_sums"; return 1; }
-	done <<<"$other"
-	echo "ci: ${root##*/}: otheruser's $(grep -c . <<<"$other") packages are those reprotest built, bit for bit"
+	# reprotest's checksums name its files from the source folder.
+	as_root cat "$root/home/newuser/recipe/SHA256SUMS" | (cd "$root/home/otheruser/src" && sha256sum --strict -c -) ||
+		{ echo "ci: otheruser's packages are not those reprotest built"; return 1; }
+	echo "ci: ${root##*/}: otheruser's packages are those reprotest built, bit for bit"
 	for flavour in "musl:" "glibc:-DTIMESTAMP_LIBC=system" "dynamic:-DTIMESTAMP_STATIC=OFF"; do
 		name=${flavour%%:*} options=${flavour#*:} made='build/timestamp_*.deb' more=
 		if [[ $name == musl ]]; then
@@ -611,12 +605,10 @@ for made in recipe sbuild; do
 done
 same "$fresh/compare/sbuild.program" "$fresh/compare/recipe.program" ||
 	die "sbuild's package holds another program than the user's build of the recipe"
-host_gnu=$(dpkg-architecture -qDEB_HOST_GNU_TYPE)
-recipe_build=$fresh/debian-package/home/newuser/$unpacked/obj-$host_gnu
-[[ $(linked "$recipe_build") == "glibc dynamic" ]] || die "the recipe's build links $(linked "$recipe_build")"
+# (readelf in the C locale, whose words these are.)
 program=$fresh/compare/recipe/usr/bin/timestamp
-[[ $(readelf -lW "$program") == *"Requesting program interpreter"* &&
-	$(readelf -dW "$program") == *"Shared library: [libc.so.6]"* ]] ||
+[[ $(LC_ALL=C readelf -lW "$program") == *"Requesting program interpreter"* &&
+	$(LC_ALL=C readelf -dW "$program") == *"Shared library: [libc.so.6]"* ]] ||
 	die "the recipe's program is not linked dynamically against libc.so.6: $(readelf -dW "$program" | grep NEEDED)"
 depends=$(dpkg-deb -f "$recipe_deb" Depends)
 [[ $depends =~ ^libc6\ \(\>=\ [0-9.]+\)$ ]] || die "the recipe's package depends on: $depends"
@@ -632,7 +624,7 @@ echo "ci: the recipe's program links libc.so.6 dynamically, sbuild's is the same
 # tests are not configured, and the packages are the user's build's,
 # with them.
 if [[ $release == "$host_release" ]]; then
-	other_build=$fresh/reprotest/home/otheruser/src/obj-$host_gnu
+	other_build=$fresh/reprotest/home/otheruser/src/obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)
 	[[ $(cache_value "$other_build" TIMESTAMP_TESTS) == OFF ]] ||
 		die "the recipe's build under nocheck configured the tests (TIMESTAMP_TESTS=$(cache_value "$other_build" TIMESTAMP_TESTS))"
 	for made in "timestamp_$version-1_$deb_arch.deb" "timestamp-dbgsym_$version-1_$deb_arch.deb"; do
