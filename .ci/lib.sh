@@ -120,56 +120,58 @@ cut_takes() {
 }
 
 # list_builds: writes CI's table of builds to build-ci/builds, a line
-# each, "NAME | LINKS", and what this machine cannot build, with why, to
-# build-ci/not-built.  Each build is a workflow preset (configure, build,
-# test), but for "test" and "test-clang", the README's test command as it
-# stands, as a user runs it with g++ and with clang++.  LINKS: what its
-# configure must choose.  This machine's own builds first; then, for each
-# target of the table, its preset, its preset on its own kernel and CI's
-# builds of its ci column, which link as the table says of this Debian
-# release.  The presets not named ci-* are the users' own: the documents
-# name each.
+# each, "NAME | LINKS | COMMAND", and what this machine cannot build, with
+# why, to build-ci/not-built.  LINKS: what its configure must choose.
+# COMMAND: a user's build, as build_command gives it (cmake/targets.sh),
+# whose presets the documents name; CI's own (ci-*), a configure of a
+# user's preset that .ci/run makes in build-ci/NAME, builds and tests;
+# or, for "test" and "test-clang", the README's test command as it
+# stands, as a user runs it with g++ and with clang++.  This machine's
+# own builds first; then, for each target of the table, its preset, its
+# preset on its own kernel and CI's builds of its ci column, which link
+# as the table says of this Debian release.
 list_builds() {
-	local builds debian debians
+	local builds debian debians clang=(CC=/nonexistent/cc cmake --preset default -DCMAKE_CXX_COMPILER=clang++)
+	local debian_flags='CXXFLAGS="$TIMESTAMP_CI_DEBIAN_CXXFLAGS" LDFLAGS="$TIMESTAMP_CI_DEBIAN_LDFLAGS"'
 	mkdir -p build-ci
 	: >build-ci/not-built
 	builds=(
-		"test             | musl static"
-		"test-clang       | musl static"
-		"default          | musl static"
-		"dynamic          | glibc dynamic"
-		"dev              | musl static"
-		"sanitize         | glibc dynamic"
-		"ci-clang         | musl static"
-		"ci-debian        | musl static"
-		"ci-glibc         | glibc static"
-		"ci-clang-glibc   | glibc static"
-		"ci-fortify-3     | glibc static"
-		"ci-debian-glibc  | glibc static"
+		"test            | musl static   | the README's"
+		"test-clang      | musl static   | the README's"
+		"default         | musl static   | $(build_command default)"
+		"dynamic         | glibc dynamic | $(build_command dynamic)"
+		"dev             | musl static   | $(build_command dev)"
+		"sanitize        | glibc dynamic | $(build_command sanitize)"
+		"ci-clang        | musl static   | ${clang[*]}"
+		"ci-debian       | musl static   | $debian_flags cmake --preset default -DCMAKE_BUILD_TYPE=None"
+		"ci-glibc        | glibc static  | cmake --preset default -DTIMESTAMP_LIBC=system"
+		"ci-clang-glibc  | glibc static  | ${clang[*]} -DTIMESTAMP_LIBC=system"
+		"ci-fortify-3    | glibc static  | CXXFLAGS=\"-Wp,-D_FORTIFY_SOURCE=3 \${CXXFLAGS-}\" cmake --preset default -DTIMESTAMP_LIBC=system"
+		"ci-debian-glibc | glibc static  | $debian_flags cmake --preset default -DCMAKE_BUILD_TYPE=None -DTIMESTAMP_LIBC=system"
 	)
-	# The kernel preset of the target in t, where it has one.  (A kernel
-	# this release lacks comes from the newest that has it.)
-	kernel_build() {
-		[[ -n ${t[kernel_preset]} ]] || return 0
-		builds+=("${t[kernel_preset]} | $(target_links)")
-	}
+	# The preset of the target in t named NAME (PRESET, PRESET-kernel).
+	# (A kernel this release lacks comes from the newest that has it.)
+	preset_build() { builds+=("$1 | $(target_links) | $(build_command "$1")"); }
 	targets_into debians debian
 	for debian in "${debians[@]}"; do
 		target_row "$debian"
 		if [[ ${t[preset]} == default ]]; then
 			# This machine's builds are above; its kernel's, here.
-			kernel_build
+			[[ -z ${t[kernel_preset]} ]] || preset_build "${t[kernel_preset]}"
 			continue
 		fi
 		if ! built_here; then
 			echo "${t[preset]} | Debian $host_release has no g++-${t[gnu]}" >>build-ci/not-built
 			continue
 		fi
-		builds+=("${t[preset]} | $(target_links)")
-		kernel_build
-		[[ ,${t[ci]}, != *,glibc,* ]] || builds+=("ci-${t[preset]}-glibc | $(target_links glibc)")
-		[[ ,${t[ci]}, != *,glibc-kernel,* ]] || builds+=("ci-${t[preset]}-glibc-kernel | $(target_links glibc)")
-		[[ ,${t[ci]}, != *,clang,* ]] || builds+=("ci-clang-${t[preset]} | musl static")
+		preset_build "${t[preset]}"
+		[[ -z ${t[kernel_preset]} ]] || preset_build "${t[kernel_preset]}"
+		[[ ,${t[ci]}, != *,glibc,* ]] ||
+			builds+=("ci-${t[preset]}-glibc | $(target_links glibc) | TARGET=${t[debian]} cmake --preset cross -DTIMESTAMP_LIBC=system")
+		[[ ,${t[ci]}, != *,glibc-kernel,* ]] ||
+			builds+=("ci-${t[preset]}-glibc-kernel | $(target_links glibc) | TARGET=${t[debian]} cmake --preset kernel -DTIMESTAMP_LIBC=system")
+		[[ ,${t[ci]}, != *,clang,* ]] ||
+			builds+=("ci-clang-${t[preset]} | musl static | cmake --preset default -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_COMPILER_TARGET=${t[gnu]} -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=${t[processor]%%|*}")
 	done
 	printf '%s\n' "${builds[@]}" >build-ci/builds
 }
@@ -194,42 +196,6 @@ qemu_run_for() {
 	local command=${qemu_run//QEMU/${t[qemu]}}
 	command=${command//GNU/${t[gnu]}}
 	echo "${command//DEBIAN/${t[debian]}}"
-}
-
-# ci_build_command NAME: the command that makes the build NAME of CI's
-# table: a user's as build_command gives it (cmake/targets.sh), CI's own
-# by its preset, a target's (ci-DEBIAN-glibc, ci-DEBIAN-glibc-kernel,
-# ci-clang-DEBIAN) with the target in the environment.
-ci_build_command() {
-	local name=$1
-	if [[ $name =~ ^ci-(.+)-glibc-kernel$ ]] && target_row "${BASH_REMATCH[1]}" 2>/dev/null; then
-		echo "TARGET=${t[debian]} cmake --workflow --preset ci-kernel-glibc"
-	elif [[ $name =~ ^ci-(.+)-glibc$ ]] && target_row "${BASH_REMATCH[1]}" 2>/dev/null; then
-		echo "TARGET=${t[debian]} cmake --workflow --preset ci-cross-glibc"
-	elif [[ $name =~ ^ci-clang-(.+)$ ]] && target_row "${BASH_REMATCH[1]}" 2>/dev/null; then
-		echo "TARGET=${t[debian]} TIMESTAMP_CI_GNU=${t[gnu]} TIMESTAMP_CI_PROCESSOR=${t[processor]%%|*} cmake --workflow --preset ci-cross-clang"
-	elif [[ $name == ci-* ]]; then
-		echo "cmake --workflow --preset $name"
-	else
-		build_command "$name"
-	fi
-}
-
-# CI's own presets (.ci/presets.json), which no user lists: CI's clone
-# includes them from a CMakeUserPresets.json of its own.  Refuses a user's own.
-ci_presets='{
-  "version": 6,
-  "include": [
-    ".ci/presets.json"
-  ]
-}'
-use_ci_presets() {
-	if [[ -e CMakeUserPresets.json ]]; then
-		[[ $(<CMakeUserPresets.json) == "$ci_presets" ]] ||
-			die "CMakeUserPresets.json is not CI's: run CI's scenarios in build-ci/source"
-	else
-		echo "$ci_presets" >CMakeUserPresets.json
-	fi
 }
 
 # rpm_same A B: whether two RPMs are one but for their signatures, as

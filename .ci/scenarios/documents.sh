@@ -1,29 +1,24 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The presets and the documents follow the table of targets: every
-# workflow preset makes a build of CI's and, unless CI's own, is named
-# in its document; docs/targets.md's kernel packages are the table's;
-# and no file but the table, the documents and the changelogs names a
-# target.
+# workflow preset makes a build of CI's and is named in its document;
+# docs/targets.md's kernel packages are the table's; and no file but the
+# table, the documents and the changelogs names a target.
 set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
 
-step "no preset a user lists is CI's"
-users=$(grep -h '"name": "ci' CMakePresets.json cmake/presets/*.json || true)
-[[ -z $users ]] || die "the users' presets hold CI's:$(printf '\n%s' "$users")"
-step "every workflow preset makes a build of CI's table, and the users' are in the documents"
-use_ci_presets
+step "every workflow preset makes a build of CI's table, and each is in the documents"
 list_builds
 # (A preset this Debian release cannot build is said, with why.)
 while IFS='|' read -r preset why; do echo "ci: not built here: $(trim "$preset"):$why"; done <build-ci/not-built
-# The workflow preset of each build of the table but the README's
-# commands.
-used=$(cut -d'|' -f1 build-ci/builds build-ci/not-built | tr -d ' ' | while read -r name; do
-	[[ $name == test || $name == test-clang ]] || ci_build_command "$name" | sed 's/.* --preset //'
-done | LC_ALL=C sort -u)
+# The workflow preset of each build of the table that is a user's.
+used=$({
+	cut -d'|' -f3 build-ci/builds
+	cut -d'|' -f1 build-ci/not-built | while read -r name; do build_command "$name"; done
+} | sed -n 's/.*cmake --workflow --preset \([^ ]*\) *$/\1/p' | LC_ALL=C sort -u)
 workflows=$(cmake --list-presets=workflow | sed -n 's/^ *"\(.*\)".*/\1/p')
-# Where each preset not CI's own is named: this machine's in HACKING.md,
+# Where each preset is named: this machine's in HACKING.md,
 # the targets' in docs/targets.md.
 preset_doc() {
 	case $1 in
@@ -34,7 +29,7 @@ preset_doc() {
 for preset in $workflows; do
 	(($(grep -cx -- "$preset" <<<"$used") > 0)) || die "the workflow preset $preset makes no build of CI's table"
 	IFS='|' read -r doc command <<<"$(preset_doc "$preset")"
-	[[ $preset == ci-* ]] || in_doc "$doc" "$command" || die "$doc does not say: $command"
+	in_doc "$doc" "$command" || die "$doc does not say: $command"
 done
 for preset in $used; do
 	(($(grep -cxF -- "$preset" <<<"$workflows") > 0)) || die "CI's table builds with $preset, which is no workflow preset"

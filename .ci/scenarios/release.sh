@@ -37,8 +37,8 @@ in_doc RELEASING.md 'packaging/make-release.sh --build' ||
 	die "RELEASING.md no longer makes the builds make-release.sh lists"
 # CI's table built every one of them, with the command --build runs.
 for name in $(packaging/make-release.sh --list); do
-	(($(grep -c "^$name *|" build-ci/builds) > 0)) || die "CI built no $name, which the release takes"
-	[[ $(ci_build_command "$name") == "$(build_command "$name")" ]] || die "CI builds $name otherwise than make-release.sh --build"
+	[[ $(sed -n "s/^$name *|[^|]*| //p" build-ci/builds) == "$(build_command "$name")" ]] ||
+		die "CI built no $name, which the release takes, with the command make-release.sh --build runs"
 done
 doc RELEASING.md 'packaging/make-release.sh --take "$PART"'
 commit=$(git rev-parse HEAD)

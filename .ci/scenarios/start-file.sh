@@ -8,7 +8,7 @@ source .ci/lib.sh
 needs build-ci/builds
 
 step "configure says where a target's glibc has no static-PIE start file"
-while IFS='|' read -r name links; do
+while IFS='|' read -r name links _; do
 	name=$(trim "$name") links=$(trim "$links")
 	[[ $name == ci-*-glibc && $links == "glibc dynamic" ]] || continue
 	needs "build-ci/$name.log"
