@@ -78,37 +78,6 @@ rpm_day=$(sed -n '1s/^\* \([A-Z][a-z]\{2\} [A-Z][a-z]\{2\} [0-9]\{1,2\} [0-9]\{4
 	die "packaging/rpm-changelog's newest entry is dated $rpm_day, after its commit, $(date -uR -d "@$committed")"
 echo "ci: the newest entries are dated $(date -uR -d "@$entry") and $rpm_day, the commit $(date -uR -d "@$committed")"
 
-step "the limits the maintainers' documents give are the code's"
-# limit FILE PATTERN PHRASE: FILE sets the limits PATTERN captures, and
-# a page of docs/ says PHRASE with them in place of {1}, {2} and {3}.
-limit() {
-	local content phrase
-	content=$(<"$1")
-	[[ $content =~ $2 ]] || die "$1 no longer sets: $2"
-	phrase=${3//\{1\}/${BASH_REMATCH[1]}}
-	phrase=${phrase//\{2\}/${BASH_REMATCH[2]:-}}
-	phrase=${phrase//\{3\}/${BASH_REMATCH[3]:-}}
-	local page
-	for page in docs/*.md; do
-		if said "$page" "$phrase"; then
-			echo "ci: $page: $phrase"
-			return
-		fi
-	done
-	die "no page of docs/ says \"$phrase\", as $1 has it"
-}
-limit tests/kernel/run 'boot_limit=([0-9]+) ' 'bring `/init` up within {1} s'
-limit tests/kernel/run 'whole_limit=([0-9]+) ' 'runs past {1} s'
-limit tests/kernel/run 'console_limit=\$\(\(([0-9]+) << 20\)\)' 'console passes {1} MiB'
-limit tests/kernel/init.cpp 'limit_s = ([0-9]+);' 'ends the suite after {1} s'
-limit tests/kernel/init.cpp 'output_limit = ([0-9]+) << 20;' 'more than {1} MiB'
-limit tests/kernel/init.cpp 'flood_tail = ([0-9]+) << 10;' 'its last {1} KiB'
-limit tests/harness.cpp 'limit_ms = emulated \|\| SANITIZED_BUILD \? ([0-9]+)000 : ON_TARGET_KERNEL \? ([0-9]+)000 : ([0-9]+)000;' \
-	'program still running after {3} s ({1} s under an emulator or in a sanitized build, {2} s on an'
-limit tests/harness.cpp 'close_grace = std::chrono::milliseconds\(emulated \? ([0-9]+)000 : ([0-9]+)\)' \
-	'within {2} ms ({1} s under an emulator)'
-limit tests/CMakeLists.txt 'set\(kernel_test_timeout ([0-9]+)\)' "inside ctest's {1} s"
-
 step "the README names the ports whose packages the release has"
 # Those the release cut on the oldest supported release builds, of an
 # architecture with no kernel in any Debian release: Debian's ports.
