@@ -3,7 +3,8 @@
 # The documents' run commands: the README's, of this machine's build,
 # and docs/targets.md's, of each target under qemu-user; the README's
 # build's tests under a locale that is not installed, and a dynamic
-# build's under one that is, which translates the tools.
+# build's under one that is, which translates the tools.  Needs
+# .ci/run's builds of the targets.
 set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
