@@ -73,10 +73,29 @@ linked() {
 		echo "$libc $linkage"
 }
 
-# What a configure of DIR chose, and the program's compile and link lines.
-configured() {
+# What the configure of DIR chose: the link, and the program's compile
+# and link lines without a user's -Werror.
+choices() {
 	linked "$1"
-	sed "s|$PWD/$1|DIR|g" "$1/src/CMakeFiles/timestamp.dir/flags.make" "$1/src/CMakeFiles/timestamp.dir/link.txt"
+	sed -e "s|$PWD/$1|DIR|g" -e 's/ -Werror\b//g' \
+		"$1/src/CMakeFiles/timestamp.dir/flags.make" "$1/src/CMakeFiles/timestamp.dir/link.txt"
+}
+probes() { grep -E '^TIMESTAMP_[A-Z0-9_]+:INTERNAL=' "$1/CMakeCache.txt" | LC_ALL=C sort; }
+
+# same_choices NAME FIRST SECOND: runs the configure commands FIRST and
+# SECOND, each with DIR for a folder of its own under build-ci/same/NAME,
+# and fails where the two chose otherwise, or where a probe of SECOND's
+# answered otherwise in FIRST's.  (A folder configured again keeps the
+# answers of probes its new options no longer ask.)
+same_choices() {
+	local dir=build-ci/same/$1 other
+	rm -rf "$dir" && mkdir -p "$dir"
+	{ bash -euo pipefail -c "${2//DIR/$dir/first}" && bash -euo pipefail -c "${3//DIR/$dir/second}"; } >"$dir.log" 2>&1 ||
+		{ cat "$dir.log"; echo "ci: $1: a configure failed"; return 1; }
+	other=$(LC_ALL=C comm -13 <(probes "$dir/first") <(probes "$dir/second"))
+	diff -u <(choices "$dir/first") <(choices "$dir/second") && [[ -z $other ]] ||
+		{ echo "ci: $1: '$2' chose otherwise than '$3'${other:+; probes of the second answered: $other}"; return 1; }
+	echo "ci: $1: $(linked "$dir/first"), the same either way"
 }
 
 # Where a build of CI's table is made.

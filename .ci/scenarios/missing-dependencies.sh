@@ -125,5 +125,5 @@ said build-ci/heal.log "sudo apt install g++-${t[gnu]}" || { cat build-ci/heal.l
 cmake -B build-ci/heal/reused -DTIMESTAMP_TESTS=OFF >>build-ci/heal.log 2>&1 &&
 	cmake -B build-ci/heal/fresh "${cross[@]}" -DTIMESTAMP_TESTS=OFF >>build-ci/heal.log 2>&1 ||
 	{ cat build-ci/heal.log; die "a configure failed"; }
-diff -u <(configured build-ci/heal/fresh) <(configured build-ci/heal/reused) ||
+diff -u <(choices build-ci/heal/fresh) <(choices build-ci/heal/reused) ||
 	die "the healed folder gives another build than a fresh one"
