@@ -347,9 +347,10 @@ excuse_holds() {
 }
 
 # audit_skips NAME DIR CTEST_LOG [ROOT]: lists the skips of the build NAME
-# in DIR, and fails on a skip whose cause is not true of the build, on a
-# test ctest's summary in CTEST_LOG counts as skipped whose output in
-# DIR's LastTest.log says no reason, and on a test it counts as disabled.
+# in DIR, and fails on a skip whose cause is not true of the build, and
+# on a test ctest's summary in CTEST_LOG counts as skipped whose output in
+# DIR's LastTest.log says no reason.  (A disabled test fails the build's
+# no-test-disabled test, and a cut, which finds it did not run.)
 audit_skips() {
 	local name=$1 dir=$2 log=$3 root=${4:-} last=$2/Testing/Temporary/LastTest.log line test bad=()
 	local skipped counted
@@ -368,9 +369,5 @@ audit_skips() {
 		[[ $'\n'$(test_block "$test" "$last") == *$'\n'"SKIPPED: "* ]] ||
 			bad+=("$name: $test was skipped, and said no reason")
 	done <<<"$counted"
-	# ctest passes a run with a disabled test ("Not Run (Disabled)").
-	while read -r test; do
-		[[ -z $test ]] || bad+=("$name: $test is disabled, so no run runs it")
-	done <<<"$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Disabled)$/\1/p' "$log")"
 	((${#bad[@]} == 0)) || die "skips that nothing excuses:$(printf '\n  %s' "${bad[@]}")"
 }
