@@ -21,44 +21,33 @@ target_needs "$host_release"
 packages+=("${needed_packages[@]}")
 architectures=("${needed_architectures[@]}")
 ((${#needed_lacking[@]} == 0)) || printf 'ci: %s\n' "${needed_lacking[@]}"
-mapfile -t packages < <(printf '%s\n' "${packages[@]}" | awk '!seen[$0]++')
 lean=(diffoscope-minimal)
 
 missing_architectures=()
 for arch in "${architectures[@]}"; do
 	(($(dpkg --print-foreign-architectures | grep -cx "$arch") > 0)) || missing_architectures+=("$arch")
 done
-# A package is there when installed, or, where it is a virtual one (as
-# qemu-user-static is from Debian 14 on), when what provides it is.
-package_installed() {
-	[[ $(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) == *'ok installed' ]] ||
-		dpkg-query -W -f='${Status}|${Provides}\n' 2>/dev/null | awk -F'|' -v p="$1" '
-			$1 ~ / installed$/ { n = split($2, a, /, */); for (i = 1; i <= n; i++) { sub(/ .*/, "", a[i]); if (a[i] == p) found = 1 } }
-			END { exit !found }'
-}
-missing=()
-for p in "${packages[@]}"; do
-	package_installed "$p" || missing+=("$p")
-done
-missing_lean=()
-for p in "${lean[@]}"; do
-	package_installed "$p" || missing_lean+=("$p")
-done
-if ((${#missing[@]} + ${#missing_lean[@]} + ${#missing_architectures[@]})); then
+# apt-get satisfy takes each list as one line of dependencies, and
+# installs what is missing of it; simulated, it names that (or fails,
+# where the lists do not yet know a package or an architecture).  A
+# virtual package, as qemu-user-static is from Debian 14 on, is there
+# where what provides it is.
+line() { local IFS=,; echo "$*"; }
+satisfy() { as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -q satisfy "$@"; }
+lacking() { apt-get satisfy -s -q=2 "$@" 2>/dev/null | sed -n 's/^Inst \([^ ]*\) .*/\1/p' || echo "(what apt's lists do not know)"; }
+missing=$( ((${#missing_architectures[@]} > 0)) || { lacking "$(line "${packages[@]}")"; lacking --no-install-recommends "$(line "${lean[@]}")"; })
+if [[ -n $missing || ${#missing_architectures[@]} -gt 0 ]]; then
 	if ! $may_install; then
-		((${#missing_architectures[@]} == 0)) ||
-			echo "ci: dpkg architectures missing: ${missing_architectures[*]}" >&2
-		((${#missing[@]} + ${#missing_lean[@]} == 0)) || echo "ci: packages missing: ${missing[*]} ${missing_lean[*]}" >&2
+		((${#missing_architectures[@]} == 0)) || echo "ci: dpkg architectures missing: ${missing_architectures[*]}" >&2
+		[[ -z $missing ]] || echo "ci: packages missing: $(echo $missing)" >&2
 		die "run .ci/run --install to add them, or add them yourself"
 	fi
 	for arch in "${missing_architectures[@]}"; do
 		echo "ci: adding the $arch architecture"
 		as_root dpkg --add-architecture "$arch"
 	done
-	echo "ci: installing ${missing[*]} ${missing_lean[*]}"
 	# Another install on this machine may hold apt's lock: wait for it.
-	apt_get() { as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -q "$@"; }
-	apt_get update
-	((${#missing[@]} == 0)) || apt_get install -y "${missing[@]}"
-	((${#missing_lean[@]} == 0)) || apt_get install -y --no-install-recommends "${missing_lean[@]}"
+	as_root apt-get -o DPkg::Lock::Timeout=600 -q update
+	satisfy -y "$(line "${packages[@]}")"
+	satisfy -y --no-install-recommends "$(line "${lean[@]}")"
 fi
