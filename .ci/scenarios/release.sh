@@ -196,25 +196,6 @@ said build-ci/record-install.log "0 upgraded, 0 newly installed" ||
 	{ cat build-ci/record-install.log; die "apt would change this machine to install the list of $RECORD"; }
 echo "ci: $(ls release/*.buildinfo | wc -l) records, each of what its root holds; apt takes the list of $RECORD as it stands"
 
-# A distribution's build of the source archive, outside any checkout and
-# with nothing set, gives the release's package of this machine.
-step "the source archive builds the release's own package"
-rm -rf build-ci/from-source
-mkdir -p build-ci/from-source
-deb=timestamp_${version}_$(dpkg --print-architecture).deb
-(
-	cd build-ci/from-source
-	tar xzf "../../release/timestamp-$version.tar.gz"
-	cd "timestamp-$version"
-	env -u SOURCE_DATE_EPOCH cmake -B build -DTIMESTAMP_TESTS=OFF
-	cmake --build build
-	cd build && env -u SOURCE_DATE_EPOCH cpack -G DEB
-) >build-ci/from-source.log 2>&1 || { cat build-ci/from-source.log; die "the source archive did not build"; }
-same "build-ci/from-source/timestamp-$version/build/$deb" "release/$deb" ||
-	die "the source archive's build gives another $deb than the release's"
-echo "ci: the source archive's $deb is the release's, byte for byte"
-
-
 # RELEASING.md's signing steps as they stand, with a key made for this
 # run alone, then what a user runs with its public key alone.
 step "RELEASING.md's signing steps, with a test key of this run"

@@ -122,11 +122,13 @@ for file in release/*; do
 done
 echo "ci: ${#compared[@]} release files made again by a stranger's build, the same bit for bit"
 
-# The source archive and this machine's Debian package again, as another
-# user (nobody) makes them, in a clone of that user's on another file
-# system (a tmpfs), under umask 027.  (The clone is of a bundle: git
-# refuses to read a repository of another user's.)
-step "the source archive and the Debian package, made by another user on another file system"
+# The source archive again, as another user (nobody) makes it, in a
+# clone of that user's on another file system (a tmpfs), under umask
+# 027; then this machine's Debian package, built from that archive
+# alone, outside any checkout and with nothing set, as a distribution
+# builds it.  (The clone is of a bundle: git refuses to read a
+# repository of another user's.)
+step "the source archive, made by another user on another file system, and the Debian package built from it"
 needs build-default/CMakeCache.txt
 version=$(cache_value build-default CMAKE_PROJECT_VERSION)
 source_archive=timestamp-$version.tar.gz package=timestamp_${version}_$(dpkg --print-architecture).deb
@@ -150,14 +152,17 @@ as_root unshare -m bash -euo pipefail -c '
 		cd \"\$1/source\"
 		cmake -B ../build -DTIMESTAMP_TESTS=OFF >/dev/null
 		cmake --build ../build --target package_source >/dev/null
-		cmake --build ../build >/dev/null
-		cd ../build && cpack -G DEB >/dev/null" bash "$1"
-	install -m 644 "$1/build/$3" "$1/build/$4" "$2.made"
+		cd \"\$1\" && tar xzf build/\$2 && cd \${2%.tar.gz}
+		cmake -B build -DTIMESTAMP_TESTS=OFF >/dev/null
+		cmake --build build >/dev/null
+		cd build && cpack -G DEB >/dev/null" bash "$1" "$3"
+	install -m 644 "$1/build/$3" "$1/${3%.tar.gz}/build/$4" "$2.made"
 ' bash "$mount_point" "$other" "$source_archive" "$package" || made_status=$?
 rmdir "$mount_point"
-((made_status == 0)) || die "the source archive or $package could not be made as nobody on a tmpfs"
+((made_status == 0)) || die "the source archive, or $package from it, could not be made as nobody on a tmpfs"
 for file in "$source_archive" "$package"; do
 	same "release/$file" "$other.made/$file" ||
 		die "the $file nobody made on a tmpfs is another than the release's"
 	echo "ci: $file, made by nobody on a tmpfs under umask 027, is the release's bit for bit"
 done
+echo "ci: $package was built from the source archive alone"
