@@ -30,49 +30,42 @@ for debian in "${debians[@]}"; do
 	fi
 done
 
-# make_files NAME OPTIONS: one build, and its release files.
-make_files() {
-	local name=$1 options=() dir=build-ci/reproducible/$1
-	read -ra options <<<"$2"
-	(
+# files_script CLONE MADE NAME OPTIONS: the commands of a stranger's
+# build of the flavour NAME: a fresh clone of CLONE in MADE/source,
+# built in MADE/build with OPTIONS, and its release files.
+files_script() {
+	cat <<-EOF
 		umask 077
 		unset SOURCE_DATE_EPOCH
-		git clone -q . "$dir/source"
-		cd "$dir/source"
-		cmake -B ../build "${options[@]}" -DTIMESTAMP_TESTS=OFF
+		rm -rf $2
+		git clone -q $1 $2/source
+		cd $2/source
+		cmake -B ../build $4 -DTIMESTAMP_TESTS=OFF
 		cmake --build ../build
 		cd ../build
 		cpack -G DEB
-		if [[ $(sed -n 's/^TIMESTAMP_LIBC_NAME:INTERNAL=//p' CMakeCache.txt) == musl ]]; then
-			cmake --build . --target release
-		fi
-		[[ $name != dynamic ]] || cpack -G RPM
-		[[ $name != musl ]] || cmake --build . --target package_source
-	) >"$dir.log" 2>&1 || { cat "$dir.log"; echo "ci: the $name build failed"; return 1; }
+		[[ \$(sed -n 's/^TIMESTAMP_LIBC_NAME:INTERNAL=//p' CMakeCache.txt) != musl ]] || cmake --build . --target release
+		[[ $3 != dynamic ]] || cpack -G RPM
+		[[ $3 != musl ]] || cmake --build . --target package_source
+	EOF
+}
+# make_files NAME OPTIONS: one build here, and its release files.
+make_files() {
+	local dir=build-ci/reproducible/$1
+	bash -euo pipefail -c "$(files_script . "$dir" "$1" "$2")" >"$dir.log" 2>&1 ||
+		{ cat "$dir.log"; echo "ci: the $1 build failed"; return 1; }
 }
 # part_files DEBIAN RELEASE: the same, of a target the cut takes from
 # another release, on the release scenario's root of it, as its root
-# (it has no other user), beside the clone there; its files copied out
-# to where make_files puts them (made readable to all first, for CI to
-# copy whoever it runs as).
+# (it has no other user), beside the clone there, in a folder of each
+# target's own; its files copied out to where make_files puts them
+# (made readable to all first, for CI to copy whoever it runs as).
 part_files() {
-	local debian=$1 root=build-ci/part-$2 dir=build-ci/reproducible/$1
-	# A folder of each target's own: the targets of one release build side by side.
-	local made=/srv/repro-$1
-	target_row "$debian"
+	local root=build-ci/part-$2 dir=build-ci/reproducible/$1 made=/srv/repro-$1
 	needs "$root/$part_clone/release/SOURCE"
-	in_root root "$root" / "umask 077
-		unset SOURCE_DATE_EPOCH
-		rm -rf $made
-		git clone -q /$part_clone $made/source
-		cd $made/source
-		cmake -B ../build --toolchain cmake/toolchains/debian-cross.cmake -DTIMESTAMP_TARGET=$debian -DTIMESTAMP_TESTS=OFF
-		cmake --build ../build
-		cd ../build
-		cpack -G DEB
-		cmake --build . --target release
-		chmod -R a+rX $made" \
-		>"$dir.log" 2>&1 || { cat "$dir.log"; echo "ci: the $debian build on Debian $2 failed"; return 1; }
+	in_root root "$root" / "$(files_script "/$part_clone" "$made" "$1" \
+		"--toolchain cmake/toolchains/debian-cross.cmake -DTIMESTAMP_TARGET=$1") && chmod -R a+rX $made" \
+		>"$dir.log" 2>&1 || { cat "$dir.log"; echo "ci: the $1 build on Debian $2 failed"; return 1; }
 	mkdir -p "$dir/build/release"
 	cp "$root$made/build/"timestamp_*.deb "$dir/build/"
 	cp "$root$made/build/release/"*.tar.gz "$dir/build/release/"
