@@ -9,19 +9,21 @@
 # the fresh roots the documents are tried in, and, with sudo and
 # systemd-nspawn, the root RELEASING.md's Debian 13 part is made in;
 # blhc reads the build log of the Debian package made there, and
-# piuparts installs and purges it.
+# piuparts installs and purges it.  reprotest, with what it varies by
+# (disorderfs, faketime and every locale), rebuilds the release's files.
 # llvm gives clang's cross build the objcopy, strip and objdump that read
 # its target's files.  diffoscope shows how two builds differ, where they
 # do; of its tools, it takes only those it cannot work without (no
-# recommends), as the files it reads need none of the others.
+# recommends), as the files it reads need none of the others, and so
+# does reprotest, which recommends all of diffoscope.
 packages=(cmake g++ clang llvm libc6-dev libgtest-dev groff-base dpkg-dev git
 	shellcheck lintian rpm rpmlint hyperfine valgrind strace musl-tools qemu-user-static qemu-user cpio xxd
-	mmdebstrap sudo systemd-container blhc piuparts locales)
+	mmdebstrap sudo systemd-container blhc piuparts locales disorderfs faketime locales-all)
 target_needs "$host_release"
 packages+=("${needed_packages[@]}")
 architectures=("${needed_architectures[@]}")
 ((${#needed_lacking[@]} == 0)) || printf 'ci: %s\n' "${needed_lacking[@]}"
-lean=(diffoscope-minimal)
+lean=(diffoscope-minimal reprotest)
 
 missing_architectures=()
 for arch in "${architectures[@]}"; do

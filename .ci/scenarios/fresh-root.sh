@@ -404,32 +404,27 @@ debian_sbuild() {
 	echo "ci: ${root##*/}: sbuild built the source package in a clean Debian $release root"
 }
 
-# reprotest builds the recipe's package and the project's own files
-# twice, the second time varying all it can: the build path, time,
-# locale, time zone, host name, number of CPUs (the first build has one,
-# the second more, and each build uses all it has), umask, file order and
-# more.  The project's are those of its three builds: musl's Debian
-# package, release archive and source archive, and the glibc static and
-# dynamic builds' Debian packages.  Not the user: this reprotest runs
-# "sudo -h localhost", which sudo refuses since 1.9; so another user
-# builds the recipe's packages again after it, and they must be the ones
-# reprotest found, bit for bit, under nocheck.  It runs as root, as
-# disorderfs, which varies the file order, needs /dev/fuse, root's alone
-# here.  The recipe's builds run its tests, under every variation, the
-# faked time included (the harness reads the real clock, and runs the
-# programs on it); the project's builds skip them, as a user's plain
-# build runs them elsewhere.  reprotest only recommends diffoscope: the
-# minimal one, without its hundreds of tools, shows where two builds
-# differ.
+# reprotest builds the recipe's package twice, with its tests, the
+# second time varying all it can: the build path, time (the harness
+# reads the real clock, and runs the programs on it), locale, time zone,
+# host name, number of CPUs (the first build has one, the second more,
+# and each build uses all it has), umask, file order and more.  Not the
+# user: this reprotest runs "sudo -h localhost", which sudo refuses
+# since 1.9; so another user builds the recipe's packages again after
+# it, and they must be the ones reprotest found, bit for bit, under
+# nocheck.  It runs as root, as disorderfs, which varies the file order,
+# needs /dev/fuse, root's alone here.  reprotest only recommends
+# diffoscope: the minimal one, without its hundreds of tools, shows
+# where two builds differ.  (The project's own files reprotest builds
+# on this machine, with the release's as the control: reproducible.sh.)
 reprotest_builds() {
-	local root=$fresh/reprotest vary sums name flavour options made more
-	vary="--min-cpus 1 --vary=-user_group"
+	local root=$fresh/reprotest
 	scenario_root "$root" readme && recipe_files "$root" &&
 		as_user "$root" "$unpacked" "cp -r packaging/debian debian && cp ../changelog debian/changelog &&
 			sudo apt install reprotest disorderfs faketime locales-all diffoscope-minimal &&
 			sudo apt build-dep ./" || return 1
 	echo "ci: ${root##*/}: reprotest of the recipe's package"
-	as_user "$root" "$unpacked" "sudo reprotest $vary --store-dir ~/recipe \\
+	as_user "$root" "$unpacked" "sudo reprotest --min-cpus 1 --vary=-user_group --store-dir ~/recipe \\
 		--build-command 'dpkg-buildpackage --no-sign -b -J\$(nproc)' . '../*.deb' -- null && rm -rf debian" || return 1
 	echo "ci: ${root##*/}: the recipe's packages built by another user"
 	as_root chroot "$root" useradd --create-home --shell /bin/bash otheruser &&
@@ -441,27 +436,6 @@ reprotest_builds() {
 	as_root cat "$root/home/newuser/recipe/SHA256SUMS" | (cd "$root/home/otheruser/src" && sha256sum --strict -c -) ||
 		{ echo "ci: otheruser's packages are not those reprotest built"; return 1; }
 	echo "ci: ${root##*/}: otheruser's packages are those reprotest built, bit for bit"
-	for flavour in "musl:" "glibc:-DTIMESTAMP_LIBC=system" "dynamic:-DTIMESTAMP_STATIC=OFF"; do
-		name=${flavour%%:*} options=${flavour#*:} made='build/timestamp_*.deb' more=
-		if [[ $name == musl ]]; then
-			made+=' build/release/*.tar.gz build/timestamp-*.tar.gz'
-			more=' && cmake --build . --target release package_source'
-		fi
-		echo "ci: ${root##*/}: reprotest of the project's $name build"
-		as_user "$root" "$unpacked" "sudo reprotest $vary --store-dir ~/$name --build-command \\
-			'cmake -B build -DTIMESTAMP_TESTS=OFF $options && cmake --build build --parallel \$(nproc) && cd build && cpack -G DEB$more' \\
-			. '$made' -- null" || return 1
-	done
-	# What each compared, as its checksums name them.
-	sums=$(cd "$root/home/newuser" && as_root cat recipe/SHA256SUMS musl/SHA256SUMS glibc/SHA256SUMS dynamic/SHA256SUMS) || return 1
-	for name in "timestamp_$version-1_$deb_arch.deb" "timestamp-dbgsym_$version-1_$deb_arch.deb" \
-		"timestamp_${version}_$deb_arch.deb" "release/timestamp-$version-" "build/timestamp-$version.tar.gz"; do
-		[[ $sums == *"$name"* ]] || { echo "ci: reprotest compared no $name, only: $sums"; return 1; }
-	done
-	(($(grep -c "timestamp_${version}_$deb_arch.deb" <<<"$sums") == 3)) ||
-		{ echo "ci: reprotest did not compare the Debian packages of all three builds: $sums"; return 1; }
-	echo "ci: ${root##*/}: reprotest found the same bytes under its variations:"
-	echo "$sums"
 }
 
 # The analysers, as a maintainer runs them on the release they are

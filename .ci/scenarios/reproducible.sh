@@ -7,102 +7,130 @@ set -euo pipefail
 source .ci/lib.sh
 # shellcheck source=../root.sh
 source .ci/root.sh
-needs release/SHA256SUMS
+needs release/SHA256SUMS build-default/CMakeCache.txt
 this_release
 
 # A stranger's build of this commit, from a fresh clone, under umask
 # 077 and with nothing set by the builder, gives the release's files
 # bit for bit, for every target (its Debian package, and its release
 # archive where it links musl), the dynamic build's RPM and the source
-# archive; the release's were made minutes before, in CI's build
-# folders, under CI's umask.  What the release does not hold (the
-# dynamic and the glibc static builds' Debian packages) is linted here,
-# and reprotest builds it twice on the fresh root of this release.
-step "reproducible release files, for every target"
+# archive.  reprotest makes each build here, varying all it can but the
+# user (build path, time, locale, time zone, host name, kernel, CPUs,
+# file order and more), and compares it with the release's files, made
+# minutes before in CI's build folders, as its control.  The dynamic and
+# the glibc static builds' Debian packages, which the release does not
+# hold, it builds twice and compares; the dynamic build's RPM is then
+# compared with the release's, signed since.  A target the cut takes
+# from another release is built the same way on the release scenario's
+# root of it, which has no reprotest, and compared here.  What
+# reprotest cannot vary here, another user and another file system, the
+# next step varies.
+step "reproducible release files, for every target, by reprotest"
 rm -rf build-ci/reproducible
-# flavour NAME OPTIONS...: what a flavour is configured with.
-flavours=("musl" "glibc -DTIMESTAMP_LIBC=system" "dynamic -DTIMESTAMP_STATIC=OFF")
+mkdir -p build-ci/reproducible
+version=$(cache_value build-default CMAKE_PROJECT_VERSION)
+# NAME | DEBIAN | OPTIONS: each build made here, of a flavour or a
+# target, the target it is of, and its options.
+host=$(dpkg --print-architecture)
+builds=("musl | $host |" "glibc | $host | -DTIMESTAMP_LIBC=system" "dynamic | $host | -DTIMESTAMP_STATIC=OFF")
 targets_into debians debian
 for debian in "${debians[@]}"; do
 	target_row "$debian"
 	if [[ ${t[preset]} != default ]] && built_here && [[ $(target_release_for "$host_release") == "$host_release" ]]; then
-		flavours+=("${t[preset]} --toolchain cmake/toolchains/debian-cross.cmake -DTIMESTAMP_TARGET=$debian")
+		builds+=("$debian | $debian | --toolchain cmake/toolchains/debian-cross.cmake -DTIMESTAMP_TARGET=$debian")
 	fi
 done
-
-# files_script CLONE MADE NAME OPTIONS: the commands of a stranger's
-# build of the flavour NAME: a fresh clone of CLONE in MADE/source,
-# built in MADE/build with OPTIONS, and its release files.
-files_script() {
-	cat <<-EOF
-		umask 077
-		unset SOURCE_DATE_EPOCH
-		rm -rf $2
-		git clone -q $1 $2/source
-		cd $2/source
-		cmake -B ../build $4 -DTIMESTAMP_TESTS=OFF
-		cmake --build ../build
-		cd ../build
-		cpack -G DEB
-		[[ \$(sed -n 's/^TIMESTAMP_LIBC_NAME:INTERNAL=//p' CMakeCache.txt) != musl ]] || cmake --build . --target release
-		[[ $3 != dynamic ]] || cpack -G RPM
-		[[ $3 != musl ]] || cmake --build . --target package_source
-	EOF
+git clone -q . build-ci/reproducible/source
+# reprotest_files NAME DEBIAN OPTIONS: reprotest's build of NAME.  The
+# musl flavour and the targets' builds make release files, which are its
+# control, laid out as reprotest lays out a build's: the package, the
+# archive where it links musl, and, of this machine's, the source
+# archive.  The others make two builds of their own.
+reprotest_files() {
+	local name=$1 dir=build-ci/reproducible/$1 command artifacts='build/timestamp_*.deb' control=() file
+	target_row "$2"
+	command="umask 077 && unset SOURCE_DATE_EPOCH && cmake -B build -DTIMESTAMP_TESTS=OFF $3 &&
+		cmake --build build --parallel \$(nproc) && cd build && cpack -G DEB"
+	mkdir -p "$dir/control/source-root/build"
+	if [[ $name == glibc ]]; then
+		:
+	elif [[ $name == dynamic ]]; then
+		command+=" && cpack -G RPM" artifacts+=" build/timestamp-*.rpm"
+	else
+		cp "release/timestamp_${version}_$2.deb" "$dir/control/source-root/build/"
+		file=release/timestamp-$version-${t[release]}.tar.gz
+		if [[ -f $file ]]; then
+			command+=" && cmake --build . --target release" artifacts+=" build/release/*.tar.gz"
+			mkdir "$dir/control/source-root/build/release" && cp "$file" "$dir/control/source-root/build/release/"
+		fi
+		if [[ $name == musl ]]; then
+			command+=" && cmake --build . --target package_source" artifacts+=" build/timestamp-$version.tar.gz"
+			cp "release/timestamp-$version.tar.gz" "$dir/control/source-root/build/"
+		fi
+		control=(--control-build "$dir/control")
+	fi
+	as_root reprotest --min-cpus 1 --vary=-user_group --store-dir "$dir/store" "${control[@]}" \
+		--build-command "$command" build-ci/reproducible/source "$artifacts" -- null >"$dir.log" 2>&1 ||
+		{ cat "$dir.log"; echo "ci: reprotest's builds of $name differ${control:+ from those of the release}"; return 1; }
+	as_root chmod -R a+rX "$dir/store"
 }
-# make_files NAME OPTIONS: one build here, and its release files.
-make_files() {
-	local dir=build-ci/reproducible/$1
-	bash -euo pipefail -c "$(files_script . "$dir" "$1" "$2")" >"$dir.log" 2>&1 ||
-		{ cat "$dir.log"; echo "ci: the $1 build failed"; return 1; }
-}
-# part_files DEBIAN RELEASE: the same, of a target the cut takes from
-# another release, on the release scenario's root of it, as its root
-# (it has no other user), beside the clone there, in a folder of each
-# target's own; its files copied out to where make_files puts them
-# (made readable to all first, for CI to copy whoever it runs as).
+# part_files DEBIAN RELEASE: a target the cut takes from another
+# release, built on the release scenario's root of it, as its root (it
+# has no other user), beside the clone there, under umask 077 and with
+# nothing set; its files copied out (made readable to all first, for CI
+# to copy whoever it runs as).
 part_files() {
 	local root=build-ci/part-$2 dir=build-ci/reproducible/$1 made=/srv/repro-$1
 	needs "$root/$part_clone/release/SOURCE"
-	in_root root "$root" / "$(files_script "/$part_clone" "$made" "$1" \
-		"--toolchain cmake/toolchains/debian-cross.cmake -DTIMESTAMP_TARGET=$1") && chmod -R a+rX $made" \
-		>"$dir.log" 2>&1 || { cat "$dir.log"; echo "ci: the $1 build on Debian $2 failed"; return 1; }
-	mkdir -p "$dir/build/release"
-	cp "$root$made/build/"timestamp_*.deb "$dir/build/"
-	cp "$root$made/build/release/"*.tar.gz "$dir/build/release/"
+	in_root root "$root" / "umask 077
+		unset SOURCE_DATE_EPOCH
+		rm -rf $made
+		git clone -q /$part_clone $made/source
+		cd $made/source
+		cmake -B ../build --toolchain cmake/toolchains/debian-cross.cmake -DTIMESTAMP_TARGET=$1 -DTIMESTAMP_TESTS=OFF
+		cmake --build ../build
+		cd ../build
+		cpack -G DEB
+		cmake --build . --target release
+		chmod -R a+rX $made" >"$dir.log" 2>&1 || { cat "$dir.log"; echo "ci: the $1 build on Debian $2 failed"; return 1; }
+	mkdir -p "$dir/store/part"
+	cp "$root$made/build/"timestamp_*.deb "$root$made/build/release/"*.tar.gz "$dir/store/part/"
 }
 cut_takes
-mkdir -p build-ci/reproducible
 pids=()
-for flavour in "${flavours[@]}"; do
-	name=${flavour%% *}
-	make_files "$name" "${flavour#* }" & pids+=($!)
+for row in "${builds[@]}"; do
+	IFS='|' read -r name debian options <<<"$row"
+	reprotest_files "$(trim "$name")" "$(trim "$debian")" "$(trim "$options")" & pids+=($!)
 done
+parts=()
 for from in "${!takes_from[@]}"; do
 	for debian in ${takes_from[$from]}; do
+		mkdir -p "build-ci/reproducible/$debian"
 		part_files "$debian" "$from" & pids+=($!)
-		flavours+=("$debian")
+		parts+=("$debian")
 	done
 done
 for pid in "${pids[@]}"; do wait "$pid" || die "a build for the reproducibility check failed"; done
-compared=() unreleased=()
-for flavour in "${flavours[@]}"; do
-	name=${flavour%% *}
-	made=build-ci/reproducible/$name/build
-	for file in "$made"/{timestamp_*.deb,timestamp-*.rpm,release/*.tar.gz,timestamp-*.tar.gz}; do
-		[[ -f $file ]] || continue
-		if [[ $name == glibc || ($name == dynamic && $file == *.deb) ]]; then
-			unreleased+=("$file")
-			continue
-		fi
-		[[ -f release/${file##*/} ]] || die "the $name build made ${file##*/}, which the release does not hold"
-		# The release's RPM is signed.
-		same "release/${file##*/}" "$file" || die "the $name build gave another ${file##*/} than the release's"
-		compared+=("${file##*/}")
+# What each compared: its control's files, the RPM, and the parts'.
+compared=()
+for row in "${builds[@]}"; do
+	name=$(trim "${row%%|*}")
+	for file in build-ci/reproducible/"$name"/control/source-root/build/{,release/}*.*; do
+		[[ ! -f $file ]] || compared+=("${file##*/}")
 	done
+done
+for file in build-ci/reproducible/dynamic/store/control/source-root/build/timestamp-*.rpm \
+	build-ci/reproducible/"${parts[@]/%//store/part/}"*; do
+	[[ -f $file ]] || die "the reproducibility builds made no $file"
+	# The release's RPM is signed.
+	same "release/${file##*/}" "$file" || die "the build gave another ${file##*/} than the release's"
+	compared+=("${file##*/}")
 done
 # Built under umask 077, they have the modes lintian wants.  (The others
 # are the release's bytes, which the release scenario linted.)
-((${#unreleased[@]} == 2)) || die "the glibc and dynamic builds made ${unreleased[*]:-nothing}, not one package each"
+unreleased=(build-ci/reproducible/{glibc,dynamic}/store/control/source-root/build/timestamp_*.deb)
+((${#unreleased[@]} == 2)) && [[ -f ${unreleased[0]} && -f ${unreleased[1]} ]] ||
+	die "the glibc and dynamic builds made ${unreleased[*]}, not one package each"
 report=$(lintian --fail-on error,warning "${unreleased[@]}" 2>&1) ||
 	die "lintian on the packages built under umask 077 that the release does not hold: $report"
 # Every file the release holds but SHA256SUMS, its signature, SOURCE and
@@ -113,7 +141,7 @@ for file in release/*; do
 		" ${compared[*]} " == *" ${file##*/} "* ]] ||
 		die "${file##*/}, a release file, was not made again and compared"
 done
-echo "ci: ${#compared[@]} release files made again by a stranger's build, the same bit for bit"
+echo "ci: ${#compared[@]} release files made again by reprotest's varied builds, or on Debian ${!takes_from[*]}, the same bit for bit"
 
 # The source archive again, as another user (nobody) makes it, in a
 # clone of that user's on another file system (a tmpfs), under umask
@@ -122,8 +150,6 @@ echo "ci: ${#compared[@]} release files made again by a stranger's build, the sa
 # builds it.  (The clone is of a bundle: git refuses to read a
 # repository of another user's.)
 step "the source archive, made by another user on another file system, and the Debian package built from it"
-needs build-default/CMakeCache.txt
-version=$(cache_value build-default CMAKE_PROJECT_VERSION)
 source_archive=timestamp-$version.tar.gz package=timestamp_${version}_$(dpkg --print-architecture).deb
 for file in "$source_archive" "$package"; do
 	[[ -f release/$file ]] || die "release/ holds no $file"
