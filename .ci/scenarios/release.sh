@@ -53,82 +53,49 @@ doc RELEASING.md 'packaging/make-release.sh --sums'
 # It refuses what is not the commit, a build that did not pass, and
 # another release's files that are not what it made.
 step "make-release.sh refuses a changed tree, a kernel build that did not pass, a skipped release test, a run of a few tests, a build that tested an installed program, a kernel build of another program and a changed part"
-touch not-committed
-if packaging/make-release.sh --take "$PART" >build-ci/release-changed.log 2>&1; then
-	rm -f not-committed
-	die "make-release.sh cut a tree with a file not committed"
-fi
-rm -f not-committed
-said build-ci/release-changed.log "changes not committed" || die "make-release.sh said: $(cat build-ci/release-changed.log)"
+# refuses NAME PLANT UNDO EXPECTED [ARG...]: make-release.sh, run with
+# the ARGs once the commands PLANT have planted a fault, must fail saying
+# EXPECTED; the commands UNDO take the fault out, whatever it did.
+refusals=()
+refuses() {
+	local name=$1 plant=$2 undo=$3 expected=$4 log=build-ci/release-$1.log status=0
+	shift 4
+	bash -euo pipefail -c "$plant" || die "the fault $name could not be planted: $plant"
+	packaging/make-release.sh "$@" >"$log" 2>&1 || status=$?
+	bash -euo pipefail -c "$undo" || die "the fault $name could not be taken out: $undo"
+	((status != 0)) || die "make-release.sh cut a release with the fault $name: $plant"
+	said "$log" "$expected" || die "make-release.sh said: $(cat "$log"), not: $expected"
+	refusals+=("$(tail -1 "$log")")
+}
+kept=build-ci/release-kept
+rm -rf "$kept" && mkdir -p "$kept"
 kernel=$(packaging/make-release.sh --list | grep -- '-kernel$' | sed -n 1p)
-failed_log=build-$kernel/Testing/Temporary/LastTestsFailed.log
-echo "1:planted" >"$failed_log"
-if packaging/make-release.sh --take "$PART" >build-ci/release-kernel.log 2>&1; then
-	rm -f "$failed_log"
-	die "make-release.sh cut a release whose $kernel build had failed its tests"
-fi
-rm -f "$failed_log"
-said build-ci/release-kernel.log "build-$kernel has not passed its tests" || die "make-release.sh said: $(cat build-ci/release-kernel.log)"
-# A skipped release-archive test, planted in this machine's build.
-last=build-default/Testing/Temporary/LastTest.log
-cp -p "$last" build-ci/LastTest.log.kept
-printf '%s\n' "99/99 Testing: release-archive" "SKIPPED: planted" >>"$last"
-if packaging/make-release.sh --take "$PART" >build-ci/release-skip.log 2>&1; then
-	cp -p build-ci/LastTest.log.kept "$last"
-	die "make-release.sh cut a release whose build had skipped its release-archive test"
-fi
-cp -p build-ci/LastTest.log.kept "$last"
-said build-ci/release-skip.log "release-archive: planted" || die "make-release.sh said: $(cat build-ci/release-skip.log)"
-# A last run of one test alone, as ctest -R makes it.
-ctest --test-dir build-default -R '^man-page-lint$' >build-ci/release-few-ctest.log 2>&1 ||
-	{ cp -p build-ci/LastTest.log.kept "$last"; cat build-ci/release-few-ctest.log; die "ctest -R man-page-lint failed in build-default"; }
-if packaging/make-release.sh --take "$PART" >build-ci/release-few.log 2>&1; then
-	cp -p build-ci/LastTest.log.kept "$last"
-	die "make-release.sh cut a release whose build's last test run ran one test"
-fi
-cp -p build-ci/LastTest.log.kept "$last"
-said build-ci/release-few.log "build-default's last test run did not run" || die "make-release.sh said: $(cat build-ci/release-few.log)"
-# A build configured to test an installed program (the cache's entry
-# set; kept with its time, so that nothing configures again).
-cache=build-default/CMakeCache.txt
-cp -p "$cache" build-ci/CMakeCache.txt.kept
-sed -i 's|^TIMESTAMP_INSTALLED_PROGRAM:FILEPATH=$|TIMESTAMP_INSTALLED_PROGRAM:FILEPATH=/usr/bin/timestamp|' "$cache"
-touch -r build-ci/CMakeCache.txt.kept "$cache"
-if packaging/make-release.sh --take "$PART" >build-ci/release-installed.log 2>&1; then
-	cp -p build-ci/CMakeCache.txt.kept "$cache"
-	die "make-release.sh cut a release from a build that tested an installed program"
-fi
-cp -p build-ci/CMakeCache.txt.kept "$cache"
-said build-ci/release-installed.log "configured with TIMESTAMP_INSTALLED_PROGRAM=/usr/bin/timestamp" ||
-	die "make-release.sh said: $(cat build-ci/release-installed.log)"
-# A kernel build that booted another program than the cross build's,
-# its time kept, so that neither make nor the cut's own check of times
-# sees a change.
-cross=$(preset_target "$kernel")
-target_row "$cross"
-booted=build-$kernel/timestamp
-cp -p "$booted" build-ci/booted.kept
-printf x >>"$booted"
-touch -r build-ci/booted.kept "$booted"
-if packaging/make-release.sh --take "$PART" >build-ci/release-booted.log 2>&1; then
-	cp -p build-ci/booted.kept "$booted"
-	die "make-release.sh cut a release whose $kernel build booted another program than build-${t[preset]}'s"
-fi
-cp -p build-ci/booted.kept "$booted"
-said build-ci/release-booted.log "build-$kernel booted another program than build-${t[preset]} made" ||
-	die "make-release.sh said: $(cat build-ci/release-booted.log)"
-rm -rf build-ci/changed-part
-cp -r "$PART" build-ci/changed-part
-printf x >>"$(ls build-ci/changed-part/*.deb | sed -n 1p)"
-if packaging/make-release.sh --take build-ci/changed-part >build-ci/release-part.log 2>&1; then
-	die "make-release.sh took a part whose package had changed"
-fi
-said build-ci/release-part.log "the checksums of build-ci/changed-part do not check" || die "make-release.sh said: $(cat build-ci/release-part.log)"
-if packaging/make-release.sh >build-ci/release-no-part.log 2>&1; then
-	die "make-release.sh cut a release without the files it takes from another release"
-fi
-said build-ci/release-no-part.log "with packaging/make-release.sh --for $host_release" || die "make-release.sh said: $(cat build-ci/release-no-part.log)"
-echo "ci: make-release.sh refused each: $(tail -1 build-ci/release-changed.log); $(tail -1 build-ci/release-kernel.log); $(tail -2 build-ci/release-skip.log | paste -sd' '); $(tail -1 build-ci/release-few.log); $(tail -1 build-ci/release-installed.log); $(tail -1 build-ci/release-booted.log); $(tail -1 build-ci/release-part.log); $(tail -1 build-ci/release-no-part.log)"
+target_row "$(preset_target "$kernel")"
+last=build-default/Testing/Temporary/LastTest.log cache=build-default/CMakeCache.txt booted=build-$kernel/timestamp
+keep_log="cp -p $last $kept/LastTest.log" put_log="cp -p $kept/LastTest.log $last"
+# A file not committed; a kernel build that failed its tests; a skipped
+# release-archive test; a last run of one test alone, as ctest -R makes
+# it; a build configured to test an installed program, and a kernel
+# build that booted another program than the cross build's (each kept
+# with its time, so that neither make nor the cut's own check of times
+# sees a change); another release's part with a changed package; and
+# no part at all.
+refuses changed "touch not-committed" "rm -f not-committed" "changes not committed" --take "$PART"
+refuses kernel "echo 1:planted >build-$kernel/Testing/Temporary/LastTestsFailed.log" \
+	"rm -f build-$kernel/Testing/Temporary/LastTestsFailed.log" "build-$kernel has not passed its tests" --take "$PART"
+refuses skip "$keep_log && printf '%s\n' '99/99 Testing: release-archive' 'SKIPPED: planted' >>$last" "$put_log" \
+	"release-archive: planted" --take "$PART"
+refuses few "$keep_log && ctest --test-dir build-default -R '^man-page-lint\$' >$kept/ctest.log 2>&1" "$put_log" \
+	"build-default's last test run did not run" --take "$PART"
+refuses installed "cp -p $cache $kept/cache &&
+	sed -i 's|^TIMESTAMP_INSTALLED_PROGRAM:FILEPATH=\$|&/usr/bin/timestamp|' $cache && touch -r $kept/cache $cache" \
+	"cp -p $kept/cache $cache" "configured with TIMESTAMP_INSTALLED_PROGRAM=/usr/bin/timestamp" --take "$PART"
+refuses booted "cp -p $booted $kept/booted && printf x >>$booted && touch -r $kept/booted $booted" "cp -p $kept/booted $booted" \
+	"build-$kernel booted another program than build-${t[preset]} made" --take "$PART"
+refuses part "cp -r $PART $kept/part && printf x >>\$(ls $kept/part/*.deb | sed -n 1p)" ":" \
+	"the checksums of $kept/part do not check" --take "$kept/part"
+refuses no-part ":" ":" "with packaging/make-release.sh --for $host_release"
+echo "ci: make-release.sh refused each:$(printf ' %s;' "${refusals[@]}")"
 # Cut again, as it was, and it names the commit's tag, or says it has none.
 packaging/make-release.sh --take "$PART" >build-ci/release-again.log 2>&1 || { cat build-ci/release-again.log; die "make-release.sh failed"; }
 if tag=$(git describe --exact-match --tags HEAD 2>/dev/null); then said_tag="the tag $tag"; else said_tag="no tag names the commit"; fi
