@@ -520,7 +520,18 @@ for pair in without-musl:without_musl with-musl:with_musl cross:cross_builds eve
 done
 
 # What the root and its scenarios' copies take.
-tell_size() { echo "ci: the fresh Debian $release root and its scenarios' layers take $(as_root du -sx --block-size=1G "$fresh" | cut -f1) GiB"; }
+# What the root and its scenarios' copies take; then the scenarios'
+# copies go, which nothing reads once this has.  (The base and the
+# shared roots stay, for a scenario run again alone.)
+tell_size() {
+	local layer
+	echo "ci: the fresh Debian $release root and its scenarios' layers take $(as_root du -sx --block-size=1G "$fresh" | cut -f1) GiB"
+	unmount_roots "$fresh"
+	for layer in "$fresh"/*.layer; do
+		[[ ${layer##*/} == glibc.layer || ${layer##*/} == readme.layer ]] ||
+			as_root rm -rf "$layer" "${layer%.layer}" "${layer%.layer}.lower"
+	done
+}
 if ! $release_numbered; then
 	tell_size
 	exit 0
