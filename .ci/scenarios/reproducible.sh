@@ -26,7 +26,8 @@ this_release
 # reprotest cannot vary here, another user and another file system, the
 # next step varies.
 step "reproducible release files, for every target, by reprotest"
-rm -rf build-ci/reproducible
+# (reprotest, as root, leaves folders of its own there.)
+as_root rm -rf build-ci/reproducible
 mkdir -p build-ci/reproducible
 version=$(cache_value build-default CMAKE_PROJECT_VERSION)
 # NAME | DEBIAN | OPTIONS: each build made here, of a flavour or a
