@@ -11,10 +11,12 @@ include("${CMAKE_CURRENT_LIST_DIR}/epoch.cmake")
 find_program(TAR tar REQUIRED)
 find_program(GZIP gzip REQUIRED)
 find_program(GIT git)
+# A checkout another user owns is read as one, as epoch.cmake says why.
+set(trusting_git "${GIT}" -c safe.directory=*)
 
 set(failed 1)
 if(GIT)
-  execute_process(COMMAND "${GIT}" -C "${SOURCE_DIR}" rev-parse --show-toplevel
+  execute_process(COMMAND ${trusting_git} -C "${SOURCE_DIR}" rev-parse --show-toplevel
     OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE failed)
 endif()
 if(NOT failed)
@@ -25,7 +27,7 @@ if(NOT failed)
   endif()
 endif()
 if(NOT failed)
-  execute_process(COMMAND "${GIT}" -C "${SOURCE_DIR}" -c core.quotePath=false ls-files
+  execute_process(COMMAND ${trusting_git} -C "${SOURCE_DIR}" -c core.quotePath=false ls-files
     OUTPUT_VARIABLE files COMMAND_ERROR_IS_FATAL ANY)
   string(REGEX REPLACE "\n$" "" files "${files}")
   string(REPLACE "\n" ";" files "${files}")

@@ -37,3 +37,11 @@ tar -tvzf "$archive" | awk '$1 ~ /^-..x/ { print $NF }' | sed "s|^$top||" | LC_A
 git -C "$source" ls-files -s | awk '$1 == "100755" { print $4 }' | LC_ALL=C sort >"$work/tracked-executable"
 diff -u "$work/tracked-executable" "$work/archived-executable" >&2 ||
 	fail "the source archive's executable files are not the tracked ones (- lost the mode, + gained it)"
+
+# Made where the checkout is another user's, as when root makes it from a
+# user's clone, it is the same archive.  git refuses such a checkout
+# unless told to trust it; its own switch makes it see another owner.
+GIT_TEST_ASSUME_DIFFERENT_OWNER=1 cmake -DSOURCE_DIR="$source" -DBINARY_DIR="$work/other-owner" \
+	-DNAME="timestamp-$version" -P "$source/packaging/source.cmake" >/dev/null
+cmp "$archive" "$work/other-owner/timestamp-$version.tar.gz" >&2 ||
+	fail "made from a checkout that git takes for another user's, the source archive differs"
