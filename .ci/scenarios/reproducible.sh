@@ -41,7 +41,9 @@ for debian in "${debians[@]}"; do
 		builds+=("$debian | $debian | --toolchain cmake/toolchains/debian-cross.cmake -DTIMESTAMP_TARGET=$debian")
 	fi
 done
-git clone -q . build-ci/reproducible/source
+# A clone with all its objects: reprotest's varied builds see no path
+# outside it, where CI's clone borrows its objects from.
+git clone -q --no-local . build-ci/reproducible/source
 # reprotest_files NAME DEBIAN OPTIONS: reprotest's build of NAME.  The
 # musl flavour and the targets' builds make release files, which are its
 # control, laid out as reprotest lays out a build's: the package, the
@@ -50,7 +52,10 @@ git clone -q . build-ci/reproducible/source
 reprotest_files() {
 	local name=$1 dir=build-ci/reproducible/$1 command artifacts='build/timestamp_*.deb' control=() file
 	target_row "$2"
-	command="umask 077 && unset SOURCE_DATE_EPOCH && cmake -B build -DTIMESTAMP_TESTS=OFF $3 &&
+	# (The checkout taken for another user's, as a build by root of a
+	# user's clone meets it: git's own switch for that.)
+	command="umask 077 && unset SOURCE_DATE_EPOCH && export GIT_TEST_ASSUME_DIFFERENT_OWNER=1 &&
+		cmake -B build -DTIMESTAMP_TESTS=OFF $3 &&
 		cmake --build build --parallel \$(nproc) && cd build && cpack -G DEB"
 	mkdir -p "$dir/control/source-root/build"
 	if [[ $name == glibc ]]; then
