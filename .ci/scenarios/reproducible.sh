@@ -57,12 +57,12 @@ reprotest_files() {
 	command="umask 077 && unset SOURCE_DATE_EPOCH && export GIT_TEST_ASSUME_DIFFERENT_OWNER=1 &&
 		cmake -B build -DTIMESTAMP_TESTS=OFF $3 &&
 		cmake --build build --parallel \$(nproc) && cd build && cpack -G DEB"
-	mkdir -p "$dir/control/source-root/build"
-	if [[ $name == glibc ]]; then
-		:
-	elif [[ $name == dynamic ]]; then
-		command+=" && cpack -G RPM" artifacts+=" build/timestamp-*.rpm"
-	else
+	mkdir -p "$dir"
+	case $name in
+	glibc) ;;
+	dynamic) command+=" && cpack -G RPM" artifacts+=" build/timestamp-*.rpm" ;;
+	*)
+		mkdir -p "$dir/control/source-root/build"
 		cp "release/timestamp_${version}_$2.deb" "$dir/control/source-root/build/"
 		file=release/timestamp-$version-${t[release]}.tar.gz
 		if [[ -f $file ]]; then
@@ -74,7 +74,8 @@ reprotest_files() {
 			cp "release/timestamp-$version.tar.gz" "$dir/control/source-root/build/"
 		fi
 		control=(--control-build "$dir/control")
-	fi
+		;;
+	esac
 	as_root reprotest --min-cpus 1 --vary=-user_group --store-dir "$dir/store" "${control[@]}" \
 		--build-command "$command" build-ci/reproducible/source "$artifacts" -- null >"$dir.log" 2>&1 ||
 		{ cat "$dir.log"; echo "ci: reprotest's builds of $name differ${control:+ from those of the release}"; return 1; }
@@ -125,8 +126,9 @@ for row in "${builds[@]}"; do
 		[[ ! -f $file ]] || compared+=("${file##*/}")
 	done
 done
-for file in build-ci/reproducible/dynamic/store/control/source-root/build/timestamp-*.rpm \
-	build-ci/reproducible/"${parts[@]/%//store/part/}"*; do
+others=(build-ci/reproducible/dynamic/store/control/source-root/build/timestamp-*.rpm)
+for debian in "${parts[@]}"; do others+=(build-ci/reproducible/"$debian"/store/part/*); done
+for file in "${others[@]}"; do
 	[[ -f $file ]] || die "the reproducibility builds made no $file"
 	# The release's RPM is signed.
 	same "release/${file##*/}" "$file" || die "the build gave another ${file##*/} than the release's"
