@@ -520,10 +520,10 @@ for pair in without-musl:without_musl with-musl:with_musl cross:cross_builds eve
 done
 
 # What the root and its scenarios' copies take.
-# What the root and its scenarios' copies take; then the scenarios'
-# copies go, which nothing reads once this has.  (The base and the
-# shared roots stay, for a scenario run again alone.)
-tell_size() {
+# leave_roots: says what the root and its scenarios' copies take, then
+# removes the copies, which nothing reads once this has.  (The base and
+# the shared roots stay, for a scenario run again alone.)
+leave_roots() {
 	local layer
 	echo "ci: the fresh Debian $release root and its scenarios' layers take $(as_root du -sx --block-size=1G "$fresh" | cut -f1) GiB"
 	unmount_roots "$fresh"
@@ -533,7 +533,7 @@ tell_size() {
 	done
 }
 if ! $release_numbered; then
-	tell_size
+	leave_roots
 	exit 0
 fi
 step "the Debian recipe's package on Debian $release, by the user and by sbuild: lintian, blhc, piuparts, its dynamic program, nocheck"
@@ -618,4 +618,4 @@ if [[ $release == "$host_release" ]]; then
 	done
 	echo "ci: under nocheck the recipe configures no test, and makes the same packages"
 fi
-tell_size
+leave_roots
