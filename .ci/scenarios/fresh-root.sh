@@ -76,6 +76,39 @@ shows_time() {
 	[[ $last =~ $time_line ]] || { echo "ci: no time line at the end of $1"; return 1; }
 }
 
+# What ctest said of the build folder DIR, in a scenario's LOG: the
+# output of the commands that ran its tests (a workflow preset's, or the
+# README's test command's).
+ctest_said() {
+	awk -v dir="$1" '
+		/^ci: [^:]+: [^:]+: / {
+			command = $0; sub(/^ci: [^:]+: [^:]+: /, "", command); here = ""
+			target = ""
+			if (match(command, /^TARGET=[^ ]+ /)) { target = substr(command, 8, RLENGTH - 8); command = substr(command, RLENGTH + 1) }
+			if (match(command, /^cmake --workflow --preset [^ ]+$/)) {
+				preset = substr(command, 27)
+				here = "build-" (preset == "cross" ? target : preset == "kernel" ? target "-kernel" : preset)
+			}
+			else if (index(command, "ctest --test-dir build ")) here = "build"
+			next
+		}
+		here == dir' "$2"
+}
+# audit_root NAME SCENARIO: audits the skips of each build the scenario
+# SCENARIO made in the root NAME, by what ctest said in its log; then
+# the root's copy goes, which nothing reads after.
+audit_root() {
+	local log dir
+	for log in "$fresh/$1/home/newuser/$unpacked"/build*/Testing/Temporary/LastTest.log; do
+		dir=${log%/Testing/Temporary/LastTest.log}
+		ctest_said "${dir##*/}" "$fresh/$2.log" >"$fresh/$1.${dir##*/}.ctest"
+		audit_skips "$1, ${dir##*/}" "$dir" "$fresh/$1.${dir##*/}.ctest" "$fresh/$1"
+	done
+	drop_root "$fresh/$1"
+}
+# drop_root ROOT: unmounts a scenario's root and removes its copy.
+drop_root() { unmount_roots "$1" && as_root rm -rf "$1" "$1.layer" "$1.lower"; }
+
 # A new user who leaves out musl-tools, as the README says one may: the
 # glibc static build, with configure's warning.
 without_musl() {
@@ -91,6 +124,7 @@ without_musl() {
 	shows_time "$root.run" || return 1
 	said "$root.run" "musl is not found for $(dpkg-architecture -qDEB_HOST_MULTIARCH)" || { echo "ci: configure did not warn"; return 1; }
 	said "$root.run" "timestamp links glibc, as a static PIE" || { echo "ci: it did not link glibc"; return 1; }
+	audit_root without-musl without_musl
 }
 
 # A new user with the README's install line: the musl build, its tests,
@@ -125,6 +159,7 @@ with_musl() {
 		left_nothing "$root" || { cat "$root.run" 2>/dev/null; return 1; }
 	shows_time "$root.run" || return 1
 	said "$root.run" "timestamp links musl, as a static PIE" || { echo "ci: it did not link musl"; return 1; }
+	audit_root with-musl with_musl
 }
 
 # side_by_side ROOT DOC COMMAND...: DOC's COMMANDs, each as user_doc runs
@@ -184,7 +219,7 @@ cross_builds() {
 	echo "ci: $(basename "$root"): docs/targets.md: $run"
 	as_user "$root" "$unpacked" "$run" >"$root.run" 2>&1 &&
 		left_nothing "$root" || { cat "$root.run" 2>/dev/null; return 1; }
-	shows_time "$root.run"
+	shows_time "$root.run" && audit_root cross cross_builds
 }
 
 # On a release other than this machine's, whose builds CI's own table
@@ -308,7 +343,7 @@ every_preset() {
 	for preset in "${not_served[@]}"; do
 		echo "ci: ${root##*/}: not run: $preset: $(grep -A3 -m1 'run: the archive serves no ' "$root.$preset.log")"
 	done
-	left_nothing "$root"
+	left_nothing "$root" && audit_root every-preset every_preset
 }
 
 # A Debian maintainer's package from the recipe in packaging/debian, as
@@ -364,6 +399,7 @@ debian_recipe() {
 		{ cat "$bare.log"; echo "ci: the autopkgtest failed on a root with only its Depends"; return 1; }
 	said "$bare.log" "installed-program PASS" || { cat "$bare.log"; echo "ci: the autopkgtest did not pass installed-program on a root with only its Depends"; return 1; }
 	echo "ci: $(basename "$bare"): the autopkgtest passes on a root with only its Depends and autopkgtest"
+	drop_root "$bare"
 }
 
 # recipe_files ROOT: in the user's home, the changelog a packager writes
@@ -398,7 +434,8 @@ debian_sbuild() {
 			sudo apt install sbuild mmdebstrap uidmap iproute2 dpkg-dev && dpkg-source -b . && cd &&
 			mmdebstrap --variant=buildd --aptopt=/etc/apt/apt.conf.d/99mmdebstrap $suite ~/$suite.tar.gz \$(ls /etc/apt/sources.list /etc/apt/sources.list.d/* 2>/dev/null) &&
 			sbuild -d unstable --chroot-mode=unshare --chroot ~/$suite.tar.gz \\
-				--no-run-lintian --no-run-piuparts --no-run-autopkgtest timestamp_$version-1.dsc" || return 1
+				--no-run-lintian --no-run-piuparts --no-run-autopkgtest timestamp_$version-1.dsc &&
+			rm ~/$suite.tar.gz" || return 1
 	(($(grep -cx "Status: successful" "$root/home/newuser/timestamp_$version-1_$deb_arch.build") > 0)) ||
 		{ echo "ci: sbuild's log says no successful build"; return 1; }
 	echo "ci: ${root##*/}: sbuild built the source package in a clean Debian $release root"
@@ -447,7 +484,7 @@ analysers() {
 		user_doc "$root" HACKING.md 'sudo apt install clang-tidy cppcheck' &&
 		user_doc "$root" HACKING.md 'cmake --preset sanitize' &&
 		user_doc "$root" HACKING.md 'bash .ci/scenarios/analysers.sh' &&
-		left_nothing "$root"
+		left_nothing "$root" && drop_root "$root"
 }
 
 # Testing, the early warning of the next release, takes the README's
@@ -491,35 +528,6 @@ done
 for scenario in "${scenarios[@]}"; do
 	grep '^ci: ' "$fresh/$scenario.log" || die "the scenario $scenario said nothing of what it did"
 done
-# What ctest said of the build folder DIR, in a scenario's LOG: the
-# output of the commands that ran its tests (a workflow preset's, or the
-# README's test command's).
-ctest_said() {
-	awk -v dir="$1" '
-		/^ci: [^:]+: [^:]+: / {
-			command = $0; sub(/^ci: [^:]+: [^:]+: /, "", command); here = ""
-			target = ""
-			if (match(command, /^TARGET=[^ ]+ /)) { target = substr(command, 8, RLENGTH - 8); command = substr(command, RLENGTH + 1) }
-			if (match(command, /^cmake --workflow --preset [^ ]+$/)) {
-				preset = substr(command, 27)
-				here = "build-" (preset == "cross" ? target : preset == "kernel" ? target "-kernel" : preset)
-			}
-			else if (index(command, "ctest --test-dir build ")) here = "build"
-			next
-		}
-		here == dir' "$2"
-}
-for pair in without-musl:without_musl with-musl:with_musl cross:cross_builds every-preset:every_preset; do
-	root=${pair%%:*} scenario=${pair#*:}
-	[[ " ${scenarios[*]} " == *" $scenario "* ]] || continue
-	for log in "$fresh/$root/home/newuser/$unpacked"/build*/Testing/Temporary/LastTest.log; do
-		dir=${log%/Testing/Temporary/LastTest.log}
-		ctest_said "${dir##*/}" "$fresh/$scenario.log" >"$fresh/$root.${dir##*/}.ctest"
-		audit_skips "$root, ${dir##*/}" "$dir" "$fresh/$root.${dir##*/}.ctest" "$fresh/$root"
-	done
-done
-
-# What the root and its scenarios' copies take.
 # leave_roots: says what the root and its scenarios' copies take, then
 # removes the copies, which nothing reads once this has.  (The base and
 # the shared roots stay, for a scenario run again alone.)
@@ -528,8 +536,7 @@ leave_roots() {
 	echo "ci: the fresh Debian $release root and its scenarios' layers take $(as_root du -sx --block-size=1G "$fresh" | cut -f1) GiB"
 	unmount_roots "$fresh"
 	for layer in "$fresh"/*.layer; do
-		[[ ${layer##*/} == glibc.layer || ${layer##*/} == readme.layer ]] ||
-			as_root rm -rf "$layer" "${layer%.layer}" "${layer%.layer}.lower"
+		[[ ${layer##*/} == glibc.layer || ${layer##*/} == readme.layer ]] || drop_root "${layer%.layer}"
 	done
 }
 if ! $release_numbered; then
