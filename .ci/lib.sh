@@ -315,7 +315,16 @@ excuse_holds() {
 	local sanitized='^SKIPPED: ([^ ]+): a sanitized program '
 	local missing='^SKIPPED: ([^ ]+) not found, so '
 	local no_terminal='^SKIPPED: ([^ ]+): no pseudo-terminal can be opened here '
-	if [[ $line =~ $no_terminal ]]; then
+	local unserved='^SKIPPED: the archive serves no Debian ([0-9]+) kernel for ([^ ]+) here; '
+	if [[ $line =~ $unserved ]]; then
+		# Only a kernel build's, for its own target, where the runner's
+		# kept answer for that release is another release's kernel.
+		local asked=${BASH_REMATCH[1]} arch=${BASH_REMATCH[2]} answer
+		[[ $(cache_value "$dir" TIMESTAMP_TEST_KERNEL) == ON &&
+			$(cache_value "$dir" TIMESTAMP_DEB_ARCHITECTURE) == "$arch" ]] && target_row "$arch" || return 1
+		answer=$root$(cache_value "$dir" TIMESTAMP_KERNEL_CACHE)/$arch-${t[kernel]}-$asked.package
+		[[ -s $answer && $(awk '{ print $2 }' "$answer") != "$asked" ]]
+	elif [[ $line =~ $no_terminal ]]; then
 		# Only the terminal case asks for one, and only where none can be
 		# opened, as script(1) finds, in the root or here.
 		[[ ${BASH_REMATCH[1]} == Stdout/Outputs.TakeTheLineInOneWrite/Terminal ]] || return 1

@@ -226,18 +226,15 @@ cross_builds() {
 # makes: every other preset the release can build, the targets' and
 # their kernels', after the packages the table says those need there
 # (target_needs), side by side.  A target that links there as here is
-# not built again: this machine built it.  Where its kernel preset boots
-# the release's own kernel, this machine's build of it boots that
-# kernel instead (TIMESTAMP_KERNEL_RELEASE), at the same time, unless
-# the archive serves it none and the kernel it would boot is the one it
-# passed on in CI's builds.  Nor is a preset built again that the
-# release scenario's root of this release built from this commit, and
-# passed, for the cut.  Each build must link what the table says of the
+# not built again: this machine built it, and its kernel build booted
+# each release's kernel.  Nor is a preset built again that the release
+# scenario's root of this release built from this commit, and passed,
+# for the cut.  Each build must link what the table says of the
 # release; a kernel preset may fail only where the archive serves its
 # kernel for no release, and the runner said so with apt's words.
 every_preset() {
-	local root=$fresh/every-preset preset debian presets=() on_host=() boot=() failed=() not_served=() block
-	local part=build-ci/part-$release/$part_clone cache kernel booted booted_from
+	local root=$fresh/every-preset preset debian presets=() failed=() not_served=() block
+	local part=build-ci/part-$release/$part_clone
 	# Not those the cross builds' scenario runs from HACKING.md's block.
 	block=$(printf '\n%s' "$(doc_block HACKING.md '## Cross builds')")$'\n'
 	targets_into debians debian
@@ -248,11 +245,7 @@ every_preset() {
 			[[ -n $preset && $preset != default ]] || continue
 			[[ $block != *$'\n'"$(build_command "$preset")"$'\n'* ]] || continue
 			if built_here && [[ $(target_links_in "$release") == "$(target_links)" ]]; then
-				if [[ $preset == "${t[kernel_preset]}" ]] && in_releases "${t[kernel_in]}" "$release"; then
-					on_host+=("$preset")
-				else
-					echo "ci: ${root##*/}: not run: $preset: it links as on Debian $host_release, where CI built it"
-				fi
+				echo "ci: ${root##*/}: not run: $preset: it links as on Debian $host_release, where CI built it"
 				continue
 			fi
 			if [[ -e $part/release/SOURCE && -s $part/build-$preset/Testing/Temporary/LastTest.log &&
@@ -265,50 +258,25 @@ every_preset() {
 			presets+=("$preset")
 		done
 	done
-	# The kernel each of this machine's builds would boot first; one the
-	# archive serves no kernel of this release for, which would boot the
-	# kernel it passed on in CI's builds, is not booted again.
-	for preset in "${on_host[@]}"; do
-		needs "build-$preset/CTestTestfile.cmake"
-		debian=$(preset_target "$preset")
-		target_row "$debian"
-		cache=$(cache_value "build-$preset" TIMESTAMP_KERNEL_CACHE)
-		TIMESTAMP_KERNEL_RELEASE=$release tests/kernel/run --kernel "$debian" "$cache" >"$root.$preset.kernel" 2>"$root.$preset.kernel-said" ||
-			{ cat "$root.$preset.kernel-said"; : >"$root.$preset.kernel"; }
-		kernel=$(<"$root.$preset.kernel")
-		read -r booted booted_from <<<"$kernel"
-		if [[ -n $kernel && $booted_from != "$release" && $kernel == "$(cat "$cache/$debian-${t[kernel]}-$host_release.package" 2>/dev/null)" ]]; then
-			echo "ci: ${root##*/}: not run: $preset: it links as on Debian $host_release; the archive serves no Debian $release kernel for it, and CI's build of it passed on Debian $booted_from's $booted in CI's builds"
-			continue
-		fi
-		boot+=("$preset")
-	done
 	scenario_root "$root" readme &&
 		user_doc "$root" README.md "$readme_install" &&
 		user_doc "$root" HACKING.md 'sudo apt install file dpkg-dev' &&
 		user_doc "$root" HACKING.md 'sudo apt install lintian rpm rpmlint' &&
 		install_needs "$root" "$release" "${presets[@]}" || return 1
-	for preset in "${presets[@]}" "${boot[@]/%/ on-host}"; do
+	for preset in "${presets[@]}"; do
 		while (($(jobs -rp | wc -l) >= $(nproc))); do wait -n || true; done
 		(
 			status=0
-			if [[ $preset == *' on-host' ]]; then
-				preset=${preset% on-host}
-				echo "ci: ${root##*/}: TIMESTAMP_KERNEL_RELEASE=$release ctest --test-dir build-$preset -R '^behaviour-suite-on-kernel\$'"
-				TIMESTAMP_KERNEL_RELEASE=$release ctest --test-dir "build-$preset" -R '^behaviour-suite-on-kernel$' \
-					--no-tests=error --output-on-failure >"$root.$preset.log" 2>&1 || status=$?
-			else
-				{
-					in_doc docs/targets.md "$(build_doc_command "$preset")" &&
-						echo "ci: ${root##*/}: docs/targets.md: $(build_command "$preset")" &&
-						as_user "$root" "$unpacked" "$(build_command "$preset")"
-				} >"$root.$preset.log" 2>&1 || status=$?
-			fi
+			{
+				in_doc docs/targets.md "$(build_doc_command "$preset")" &&
+					echo "ci: ${root##*/}: docs/targets.md: $(build_command "$preset")" &&
+					as_user "$root" "$unpacked" "$(build_command "$preset")"
+			} >"$root.$preset.log" 2>&1 || status=$?
 			echo "$status" >"$root.$preset.status"
 		) &
 	done
 	wait
-	for preset in "${presets[@]}" "${boot[@]}"; do
+	for preset in "${presets[@]}"; do
 		cat "$root.$preset.log"
 		if [[ $(cat "$root.$preset.status") != 0 ]]; then
 			if [[ $preset == *-kernel ]] && said "$root.$preset.log" "run: the archive serves no "; then
@@ -318,23 +286,7 @@ every_preset() {
 			fi
 			continue
 		fi
-		debian=$(preset_target "$preset")
-		target_row "$debian"
-		if [[ " ${boot[*]} " == *" $preset "* ]]; then
-			# The kernel it booted, and whose (another release's where the
-			# archive does not serve this one's), as the runner keeps them.
-			kernel=$(cache_value "build-$preset" TIMESTAMP_KERNEL_CACHE)/$debian-${t[kernel]}-$release.package
-			[[ -s $kernel ]] || { echo "ci: $preset's run kept no $kernel: it booted no Debian $release kernel"; failed+=("$preset"); continue; }
-			read -r booted booted_from <"$kernel"
-			[[ ! -s $root.$preset.kernel || $(<"$root.$preset.kernel") == "$booted $booted_from" ]] ||
-				{ echo "ci: tests/kernel/run --kernel named $(<"$root.$preset.kernel") for $preset, which booted $booted of Debian $booted_from"; failed+=("$preset"); continue; }
-			if [[ $booted_from == "$release" ]]; then
-				echo "ci: ${root##*/}: $preset: it links as on Debian $host_release, and CI's build of it passed on Debian $release's $booted"
-			else
-				echo "ci: ${root##*/}: $preset: it links as on Debian $host_release; the archive serves no Debian $release kernel for it, so CI's build of it passed on Debian $booted_from's $booted"
-			fi
-			continue
-		fi
+		target_row "$(preset_target "$preset")"
 		local dir=$root/home/newuser/$unpacked/build-$preset
 		[[ $(linked "$dir") == "$(target_links_in "$release")" ]] ||
 			{ echo "ci: $preset links $(linked "$dir") on Debian $release, not $(target_links_in "$release")"; failed+=("$preset"); }
