@@ -103,7 +103,7 @@ build_dir() {
 	if [[ $1 == test ]]; then echo build
 	elif [[ $1 == test-clang ]]; then echo build-ci/clang/build
 	elif [[ $1 == ci-* ]]; then echo "build-ci/$1"
-	else echo "build-$1"; fi
+	else build_folder "$1"; fi
 }
 
 # This machine's Debian release (12), by which the table says what each
@@ -146,9 +146,9 @@ cut_takes() {
 # user's preset that .ci/run makes in build-ci/NAME, builds and tests;
 # or, for "test" and "test-clang", the README's test command as it
 # stands, as a user runs it with g++ and with clang++.  This machine's
-# own builds first; then, for each target of the table, its preset, its
-# preset on its own kernel and CI's builds of its ci column, which link
-# as the table says of this Debian release.
+# own builds first; then, for each target of the table, its preset (run
+# on its own kernel too where it has one) and CI's builds of its ci
+# column, which link as the table says of this Debian release.
 list_builds() {
 	local builds debian debians clang=(CC=/nonexistent/cc cmake --preset default -DCMAKE_CXX_COMPILER=clang++)
 	local debian_flags='CXXFLAGS="$TIMESTAMP_CI_DEBIAN_CXXFLAGS" LDFLAGS="$TIMESTAMP_CI_DEBIAN_LDFLAGS"'
@@ -170,6 +170,7 @@ list_builds() {
 	)
 	# The preset of the target in t named NAME (PRESET, PRESET-kernel).
 	# (A kernel this release lacks comes from the newest that has it.)
+	# The kernel preset runs all the cross preset's tests too.
 	preset_build() { builds+=("$1 | $(target_links) | $(build_command "$1")"); }
 	targets_into debians debian
 	for debian in "${debians[@]}"; do
@@ -183,12 +184,12 @@ list_builds() {
 			echo "${t[preset]} | Debian $host_release has no g++-${t[gnu]}" >>build-ci/not-built
 			continue
 		fi
-		preset_build "${t[preset]}"
-		[[ -z ${t[kernel_preset]} ]] || preset_build "${t[kernel_preset]}"
-		[[ ,${t[ci]}, != *,glibc,* ]] ||
-			builds+=("ci-${t[preset]}-glibc | $(target_links glibc) | TARGET=${t[debian]} cmake --preset cross -DTIMESTAMP_LIBC=system")
-		[[ ,${t[ci]}, != *,glibc-kernel,* ]] ||
+		if [[ -n ${t[kernel_preset]} ]]; then preset_build "${t[kernel_preset]}"; else preset_build "${t[preset]}"; fi
+		if [[ ,${t[ci]}, == *,glibc-kernel,* ]]; then
 			builds+=("ci-${t[preset]}-glibc-kernel | $(target_links glibc) | TARGET=${t[debian]} cmake --preset kernel -DTIMESTAMP_LIBC=system")
+		elif [[ ,${t[ci]}, == *,glibc,* ]]; then
+			builds+=("ci-${t[preset]}-glibc | $(target_links glibc) | TARGET=${t[debian]} cmake --preset cross -DTIMESTAMP_LIBC=system")
+		fi
 		[[ ,${t[ci]}, != *,clang,* ]] ||
 			builds+=("ci-clang-${t[preset]} | musl static | cmake --preset default -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_COMPILER_TARGET=${t[gnu]} -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=${t[processor]%%|*}")
 	done
@@ -283,16 +284,17 @@ test_block() {
 
 # Whether the build in DIR (build-PRESET, build-ci/NAME) runs its tests
 # through an emulator, as the table says of its target: one of its
-# qemu-user builds, and not one on the target's own kernel.
+# qemu-user builds.  (One that runs the suite on the target's own kernel
+# too, where nothing excuses a skip, fails any skip there.)
 emulated_build() {
 	local name=${1##*/} debian
 	name=${name#build-}
-	[[ $name != *-kernel ]] || return 1
 	targets_into debians debian
 	for debian in "${debians[@]}"; do
 		target_row "$debian"
 		[[ -n ${t[qemu]} ]] || continue
-		[[ $name != "${t[preset]}" && $name != "ci-${t[preset]}-glibc" && $name != "ci-clang-${t[preset]}" ]] || return 0
+		[[ $name != "${t[preset]}" && $name != "ci-${t[preset]}-glibc" && $name != "ci-${t[preset]}-glibc-kernel" &&
+			$name != "ci-clang-${t[preset]}" ]] || return 0
 	done
 	return 1
 }

@@ -14,6 +14,7 @@
 #                             has a kernel); fails where the table has no
 #                             such row
 #   build_command NAME        the command that makes the build NAME
+#   build_folder NAME         the folder it makes it in
 #   target_needs RELEASE [NAME...]  what the builds need there
 #   targets COLUMN [FILTER]   prints COLUMN of every row (that has
 #                             FILTER's column, such as kernel_preset, set;
@@ -144,9 +145,11 @@ target_read() {
 targets_host=$(dpkg --print-architecture 2>/dev/null || true)
 
 # build_command NAME: the command that makes the build NAME, in
-# build-NAME: this machine's by its preset's name (default, dynamic, dev,
-# sanitize), a target's cross build by its debian name, and its build on
-# its own kernel as DEBIAN-kernel.
+# build_folder's folder: this machine's by its preset's name (default,
+# dynamic, dev, sanitize), a target's cross build by its debian name,
+# and the same build run on its own kernel too as DEBIAN-kernel, which
+# the kernel preset makes in the cross build's folder.
+build_folder() { echo "build-${1%-kernel}"; }
 build_command() {
 	case $1 in
 	default | dynamic | dev | sanitize) echo "cmake --workflow --preset $1" ;;

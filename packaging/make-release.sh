@@ -30,7 +30,7 @@
 #                                     from this one
 #        packaging/make-release.sh --list [--for CUT]
 #                                     the builds it takes, a line each
-#                                     (build-NAME)
+#                                     (NAME, in build_folder's folder)
 #        packaging/make-release.sh --needs [--for CUT]
 #                                     the commands that install what they
 #                                     need here, from the table
@@ -78,8 +78,9 @@ cut=${for_cut:-$release}
 
 # The builds: on the release that cuts, this machine's two and, for each
 # target this release has the cross compiler of and the cut takes from
-# it, its cross build and its build on its own kernel; with --for, those of the targets
-# the cut on Debian CUT takes from this release.  The others the cut
+# it, its cross build, run on its own kernel too where it has one (this
+# machine's, beside its own two); with --for, those of the targets the
+# cut on Debian CUT takes from this release.  The others the cut
 # takes from elsewhere, in elsewhere: "DEBIAN RELEASE" a line each.
 builds=()
 [[ -n $for_cut ]] || builds=(default dynamic)
@@ -94,8 +95,11 @@ for debian in "${debians[@]}"; do
 		continue
 	fi
 	target_builds_in "$release" || continue
-	[[ ${t[preset]} == default ]] || builds+=("${t[preset]}")
-	[[ -z ${t[kernel_preset]} ]] || builds+=("${t[kernel_preset]}")
+	if [[ -n ${t[kernel_preset]} ]]; then
+		builds+=("${t[kernel_preset]}")
+	elif [[ ${t[preset]} != default ]]; then
+		builds+=("${t[preset]}")
+	fi
 done
 [[ -z $for_cut ]] || ((${#builds[@]} > 0)) || die "a cut on Debian $for_cut takes no target from Debian $release"
 # record_root FILE MADE...: the record of the root that built the files
@@ -172,18 +176,20 @@ changes=$(git status --porcelain --untracked-files=normal)
 [[ -z $changes ]] || die "the tree has changes not committed, which no clone of a tag has:$(printf '\n%s' "$changes")"
 tag=$(git describe --exact-match --tags HEAD 2>/dev/null || true)
 
-# tested DIR: DIR is a configured build whose last test run passed, and
-# whose programs are the ones it ran: built again first, as cpack would,
+# tested NAME: the build NAME is configured, its last test run passed,
+# and its programs are the ones it ran: built again first, as cpack would,
 # nothing may be newer than that run but what an earlier cut made of it
 # (cpack's staging folder, the release archive's).
 tested() {
-	local log=$1/Testing/Temporary/LastTest.log changed
-	[[ -f $1/CMakeCache.txt ]] || die "$1 is missing: $(build_command "${1#build-}")"
+	local name=$1 log changed
+	set -- "$(build_folder "$name")"
+	log=$1/Testing/Temporary/LastTest.log
+	[[ -f $1/CMakeCache.txt ]] || die "$1 is missing: $(build_command "$name")"
 	[[ -f $log && ! -s $1/Testing/Temporary/LastTestsFailed.log ]] ||
-		die "$1 has not passed its tests: $(build_command "${1#build-}")"
+		die "$1 has not passed its tests: $(build_command "$name")"
 	# Its tests ran its own program, not an installed one.
 	[[ -z $(cached "$1" TIMESTAMP_INSTALLED_PROGRAM) ]] ||
-		die "$1 was configured with TIMESTAMP_INSTALLED_PROGRAM=$(cached "$1" TIMESTAMP_INSTALLED_PROGRAM), so its tests ran another program: $(build_command "${1#build-}")"
+		die "$1 was configured with TIMESTAMP_INSTALLED_PROGRAM=$(cached "$1" TIMESTAMP_INSTALLED_PROGRAM), so its tests ran another program: $(build_command "$name")"
 	# Its last run ran every test it has, not a few picked with -R.
 	# (ctest -N writes its own empty LastTest.log: the run's is put back,
 	# times and all, for the checks below.)
@@ -195,7 +201,7 @@ tested() {
 	ran=$(sed -n 's/^[0-9]*\/[0-9]* Testing: //p' "$log" | LC_ALL=C sort -u)
 	missed=$(LC_ALL=C comm -23 <(echo "$listed") <(echo "$ran"))
 	[[ -z $missed ]] ||
-		die "$1's last test run did not run $(wc -l <<<"$missed") of its $(wc -l <<<"$listed") tests (the first: $(sed -n 1p <<<"$missed")): $(build_command "${1#build-}")"
+		die "$1's last test run did not run $(wc -l <<<"$missed") of its $(wc -l <<<"$listed") tests (the first: $(sed -n 1p <<<"$missed")): $(build_command "$name")"
 	# A packaging test that did not run, or skipped, leaves a release
 	# file unchecked.
 	local wanted=(install-and-package man-page-lint) test skipped
@@ -212,22 +218,22 @@ tested() {
 	changed=$(find "$1" \( -path "$1/Testing" -o -path "$1/_CPack_Packages" -o -path "$1/release" \) -prune -o \
 		-type f \( -name '*.o' -o -perm -u+x \) -newer "$log" -print)
 	[[ -z $changed ]] ||
-		die "$1 changed since its tests ran ($(sed -n 1p <<<"$changed")): $(build_command "${1#build-}")"
+		die "$1 changed since its tests ran ($(sed -n 1p <<<"$changed")): $(build_command "$name")"
 }
 
 for name in "${builds[@]}"; do
-	tested "build-$name"
+	tested "$name"
 done
-# A target's kernel build booted the very program the release takes from
-# its cross build: what only its own kernel can test (the refused clock,
-# the system-call floor, the kernel's count of writes) ran on what ships.
-for debian in "${debians[@]}"; do
-	target_row "$debian"
-	[[ -n ${t[kernel_preset]} && " ${builds[*]} " == *" ${t[kernel_preset]} "* ]] || continue
-	cmp -s "build-${t[preset]}/timestamp" "build-${t[kernel_preset]}/timestamp" ||
-		die "build-${t[kernel_preset]} booted another program than build-${t[preset]} made, which the release takes: make both with their presets alone"
-done
-version=$(cached "build-${builds[0]}" CMAKE_PROJECT_VERSION)
+# This machine's kernel build booted the very program the release takes
+# from its default build: what only its own kernel can test (the refused
+# clock, the system-call floor, the kernel's count of writes) ran on
+# what ships.  (A cross build runs on its kernel in its own folder.)
+if target_row "$targets_host" && [[ -n ${t[kernel_preset]} && " ${builds[*]} " == *" ${t[kernel_preset]} "* ]]; then
+	booted=$(build_folder "${t[kernel_preset]}")
+	cmp -s build-default/timestamp "$booted/timestamp" ||
+		die "$booted booted another program than build-default made, which the release takes: make both with their presets alone"
+fi
+version=$(cached "$(build_folder "${builds[0]}")" CMAKE_PROJECT_VERSION)
 source_line="timestamp $version, cut from commit $commit"
 files=() lacking=()
 for debian in "${debians[@]}"; do

@@ -41,13 +41,22 @@
 namespace harness {
 namespace {
 
+// The programs run under the build's emulator, if it has one, but on the
+// target's own kernel, where they run natively.
+bool emulated()
+{
+	return std::size(std::initializer_list<const char *>{EMULATOR}) != 0 && !on_target_kernel;
+}
+
 // How long a run may take before the harness ends it: far more than a
 // healthy run needs, even on a loaded machine, emulated or on an emulated
 // kernel, and short enough that a program that hangs in every test fails
 // the whole suite in a few minutes.  A sanitized program's exit scans its
 // memory for leaks, which took more than 2 s on two loaded CPUs.
-constexpr bool emulated = std::size(std::initializer_list<const char *>{EMULATOR}) != 0;
-constexpr int limit_ms = emulated || SANITIZED_BUILD ? 10000 : ON_TARGET_KERNEL ? 3000 : 2000;
+int limit_ms()
+{
+	return emulated() || SANITIZED_BUILD ? 10000 : on_target_kernel ? 3000 : 2000;
+}
 
 int remaining_ms(std::chrono::steady_clock::time_point deadline)
 {
@@ -65,7 +74,10 @@ enum class End : std::uint8_t {
 
 // After the program exits, how long its output may take to close: a
 // process of its own still holding the pipe is a fault of the program's.
-constexpr auto close_grace = std::chrono::milliseconds(emulated ? 2000 : 500);
+std::chrono::milliseconds close_grace()
+{
+	return std::chrono::milliseconds(emulated() ? 2000 : 500);
+}
 
 struct Ending {
 	End end = End::Exited;
@@ -92,7 +104,7 @@ bool waits_to_write(pid_t pid)
 	std::string state;
 	if (!(stat_fields(pid) >> state) || state != "S")
 		return false;
-	if constexpr (emulated)
+	if (emulated())
 		return true;
 	std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
 	long call = -1;
@@ -109,7 +121,7 @@ bool waits_to_write(pid_t pid)
 std::optional<std::string> why_programs_cannot_be_traced()
 {
 	static const std::optional<std::string> why = []() -> std::optional<std::string> {
-		if (emulated)
+		if (emulated())
 			return "an emulated program cannot be traced by the harness";
 		std::ifstream status("/proc/self/status");
 		std::string line;
@@ -268,7 +280,7 @@ Ending await(pid_t pid, const std::array<int, 2> pipes, Result &r, std::chrono::
 				e.status = got;
 				lost = done < 0 ? errno : 0;
 				exited = true;
-				until = std::min(deadline, std::chrono::steady_clock::now() + close_grace);
+				until = std::min(deadline, std::chrono::steady_clock::now() + close_grace());
 			}
 		}
 		if (hold && (exited || waits_to_write(pid)))
@@ -518,7 +530,9 @@ timespec real_time()
 
 Result run(const char *program, const Setup &setup)
 {
-	std::vector<std::string> args{EMULATOR};
+	std::vector<std::string> args;
+	if (emulated())
+		args = {EMULATOR};
 	args.emplace_back(program);
 	args.insert(args.end(), setup.args.begin(), setup.args.end());
 	// The test's own variables first: getenv finds the first match.
@@ -596,7 +610,7 @@ Result run(const char *program, const Setup &setup)
 	// becomes a child of this process when the program ends (but for an
 	// emulated program's: see why_leftovers_cannot_be_seen).
 	static const bool subreaper = prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0;
-	if (!subreaper && !emulated)
+	if (!subreaper && !emulated())
 		ADD_FAILURE() << "this process cannot be its programs' subreaper: " << std::strerror(errno);
 
 	// Traced to its exec, to hide the vDSO from it, or to its exit, to
@@ -705,7 +719,7 @@ Result run(const char *program, const Setup &setup)
 		}
 	}
 
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms());
 	Ending ending = await(pid, {out[0], err[0]}, r, deadline,
 	                      setup.out == Stdout::HeldPipe || setup.out == Stdout::FullPipe, tracing);
 	// What filled the pipe comes first, as it was written.
@@ -731,7 +745,7 @@ Result run(const char *program, const Setup &setup)
 	if (end == End::StillRunning) {
 		(void)kill(pid, SIGKILL);
 		status = collect(pid, r, tracing);
-		ADD_FAILURE() << program << " was still running after " << limit_ms / 1000
+		ADD_FAILURE() << program << " was still running after " << limit_ms() / 1000
 		              << " s, and was killed;" << wrote;
 	} else if (end == End::LeftHolder) {
 		ADD_FAILURE() << program << " exited, but left a process holding its output;" << wrote;
@@ -909,7 +923,7 @@ std::string call_name(long call)
 
 std::optional<std::string> why_leftovers_cannot_be_seen()
 {
-	if (emulated)
+	if (emulated())
 		return "an emulated program runs in its emulator's processes, which cannot make the harness their subreaper";
 	return std::nullopt;
 }
@@ -946,7 +960,7 @@ std::optional<std::string> why_no_terminal()
 
 std::optional<std::string> why_the_clock_cannot_be_refused()
 {
-	if (emulated)
+	if (emulated())
 		return "an emulated program reads the clock through its emulator";
 	if constexpr (!audit_arch_known)
 		return "no seccomp audit architecture is known for this machine";

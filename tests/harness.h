@@ -14,6 +14,11 @@
 
 namespace harness {
 
+// Whether the suite runs on the target's own kernel, where the programs
+// run natively, not under the build's emulator: main sets it from its
+// command line (--on-target-kernel, which tests/kernel/run passes on).
+inline bool on_target_kernel = false;
+
 enum class Stdout {
 	Pipe,             // captured, one packet per write(2)
 	HeldPipe,         // the same, read only once the program waits in a
@@ -110,7 +115,7 @@ std::optional<std::string> why_no_terminal();
 // kernel, where nothing excuses it, fails.
 #define SKIP_WHERE_IMPOSSIBLE(why_expr)                                       \
 	if (std::optional<std::string> why = (why_expr)) {                    \
-		if (ON_TARGET_KERNEL)                                         \
+		if (harness::on_target_kernel)                                \
 			FAIL() << *why;                                       \
 		GTEST_SKIP() << *why;                                         \
 	}

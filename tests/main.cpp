@@ -10,9 +10,13 @@
 // from what GoogleTest selected: a skip in a global environment, or a
 // repeat count of 0, selects tests that then never run.
 
+#include "harness.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -39,6 +43,15 @@ int main(int argc, char **argv)
 	// Line by line, so that a suite that is killed (a time limit, a
 	// signal) still leaves the name of the test it was in.
 	(void)std::setvbuf(stdout, nullptr, _IOLBF, 0);
+	// On the target's own kernel the programs run natively: a cross
+	// build's one suite runs there and under its emulator alike.
+	for (int i = 1; i < argc; ++i)
+		if (std::string_view(argv[i]) == "--on-target-kernel") {
+			harness::on_target_kernel = true;
+			std::copy(argv + i + 1, argv + argc + 1, argv + i);
+			--argc;
+			break;
+		}
 	testing::InitGoogleTest(&argc, argv);
 	testing::UnitTest &suite = *testing::UnitTest::GetInstance();
 	auto *counter = new Counter;

@@ -87,7 +87,7 @@ ctest_said() {
 			if (match(command, /^TARGET=[^ ]+ /)) { target = substr(command, 8, RLENGTH - 8); command = substr(command, RLENGTH + 1) }
 			if (match(command, /^cmake --workflow --preset [^ ]+$/)) {
 				preset = substr(command, 27)
-				here = "build-" (preset == "cross" ? target : preset == "kernel" ? target "-kernel" : preset)
+				here = "build-" (preset == "cross" || preset == "kernel" ? target : preset)
 			}
 			else if (index(command, "ctest --test-dir build ")) here = "build"
 			next
@@ -223,9 +223,9 @@ cross_builds() {
 }
 
 # On a release other than this machine's, whose builds CI's own table
-# makes: every other preset the release can build, the targets' and
-# their kernels', after the packages the table says those need there
-# (target_needs), side by side.  A target that links there as here is
+# makes: every other target the release can build, by its kernel
+# preset where it has a kernel, else its cross preset, after the
+# packages the table says those need there (target_needs), side by side.  A target that links there as here is
 # not built again: this machine built it, and its kernel build booted
 # each release's kernel.  Nor is a preset built again that the release
 # scenario's root of this release built from this commit, and passed,
@@ -233,7 +233,7 @@ cross_builds() {
 # release; a kernel preset may fail only where the archive serves its
 # kernel for no release, and the runner said so with apt's words.
 every_preset() {
-	local root=$fresh/every-preset preset debian presets=() failed=() not_served=() block
+	local root=$fresh/every-preset preset debian presets=() failed=() not_served=() block made dir
 	local part=build-ci/part-$release/$part_clone
 	# Not those the cross builds' scenario runs from HACKING.md's block.
 	block=$(printf '\n%s' "$(doc_block HACKING.md '## Cross builds')")$'\n'
@@ -241,22 +241,23 @@ every_preset() {
 	for debian in "${debians[@]}"; do
 		target_row "$debian"
 		target_builds_in "$release" || continue
-		for preset in "${t[preset]}" "${t[kernel_preset]}"; do
-			[[ -n $preset && $preset != default ]] || continue
-			[[ $block != *$'\n'"$(build_command "$preset")"$'\n'* ]] || continue
-			if built_here && [[ $(target_links_in "$release") == "$(target_links)" ]]; then
-				echo "ci: ${root##*/}: not run: $preset: it links as on Debian $host_release, where CI built it"
-				continue
-			fi
-			if [[ -e $part/release/SOURCE && -s $part/build-$preset/Testing/Temporary/LastTest.log &&
-				! -e $part/build-$preset/Testing/Temporary/LastTestsFailed.log ]]; then
-				[[ $(linked "$part/build-$preset") == "$(target_links_in "$release")" ]] ||
-					{ echo "ci: the release's Debian $release root built $preset linking $(linked "$part/build-$preset"), not $(target_links_in "$release")"; return 1; }
-				echo "ci: ${root##*/}: not run: $preset: the release's Debian $release root built it from this commit, linking $(linked "$part/build-$preset"), and it passed its tests"
-				continue
-			fi
-			presets+=("$preset")
-		done
+		# A kernel preset runs all its cross preset's tests too.
+		preset=${t[kernel_preset]:-${t[preset]}}
+		[[ $preset != default ]] || continue
+		[[ $block != *$'\n'"$(build_command "$preset")"$'\n'* ]] || continue
+		if built_here && [[ $(target_links_in "$release") == "$(target_links)" ]]; then
+			echo "ci: ${root##*/}: not run: $preset: it links as on Debian $host_release, where CI built it"
+			continue
+		fi
+		made=$part/$(build_folder "$preset")
+		if [[ -e $part/release/SOURCE && -s $made/Testing/Temporary/LastTest.log &&
+			! -e $made/Testing/Temporary/LastTestsFailed.log ]]; then
+			[[ $(linked "$made") == "$(target_links_in "$release")" ]] ||
+				{ echo "ci: the release's Debian $release root built $preset linking $(linked "$made"), not $(target_links_in "$release")"; return 1; }
+			echo "ci: ${root##*/}: not run: $preset: the release's Debian $release root built it from this commit, linking $(linked "$made"), and it passed its tests"
+			continue
+		fi
+		presets+=("$preset")
 	done
 	scenario_root "$root" readme &&
 		user_doc "$root" README.md "$readme_install" &&
@@ -287,7 +288,7 @@ every_preset() {
 			continue
 		fi
 		target_row "$(preset_target "$preset")"
-		local dir=$root/home/newuser/$unpacked/build-$preset
+		dir=$root/home/newuser/$unpacked/$(build_folder "$preset")
 		[[ $(linked "$dir") == "$(target_links_in "$release")" ]] ||
 			{ echo "ci: $preset links $(linked "$dir") on Debian $release, not $(target_links_in "$release")"; failed+=("$preset"); }
 	done
