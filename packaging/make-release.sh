@@ -150,12 +150,14 @@ if $list_only || $needs || $build; then
 	fi
 	if $needs; then
 		# What a cut needs beside the builds' own: git for its clone, and
-		# the packages' tools and checkers.
+		# the packages' tools and checkers.  Nothing they only recommend:
+		# a build root holds what the builds need, as Debian's build
+		# daemons' do, and the release's record names no more.
 		target_needs "$release" "${builds[@]}"
 		((${#needed_lacking[@]} == 0)) || printf '# %s\n' "${needed_lacking[@]}"
 		for arch in "${needed_architectures[@]}"; do echo "sudo dpkg --add-architecture $arch"; done
 		echo "sudo apt update"
-		echo "sudo apt install git cmake g++ musl-tools libgtest-dev locales file dpkg-dev lintian rpm rpmlint ${needed_packages[*]}"
+		echo "sudo apt install --no-install-recommends git cmake g++ musl-tools libgtest-dev locales file dpkg-dev lintian rpm rpmlint ${needed_packages[*]}"
 		exit 0
 	fi
 	for name in "${builds[@]}"; do

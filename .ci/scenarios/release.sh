@@ -28,8 +28,9 @@ in_doc RELEASING.md 'sh -ec "$(packaging/make-release.sh --needs)"' ||
 	die "RELEASING.md no longer installs what make-release.sh --needs prints"
 # CI cuts on this machine, which holds all that the commands install
 # (the Debian 13 part's root runs them as they stand).
-missing=()
-for package in $(packaging/make-release.sh --needs | sed -n 's/^sudo apt install //p'); do
+missing=() needed=$(packaging/make-release.sh --needs | sed -n 's/^sudo apt install --no-install-recommends //p')
+[[ -n $needed ]] || die "make-release.sh --needs printed no apt install line of the form CI reads"
+for package in $needed; do
 	[[ $(dpkg-query -W -f='${Status}' "$package" 2>/dev/null) == *'ok installed' ]] || missing+=("$package")
 done
 ((${#missing[@]} == 0)) || die "make-release.sh --needs names what this machine lacks: ${missing[*]}"
