@@ -378,17 +378,19 @@ recipe_files() {
 # The upload is for unstable, as the changelog says, built in the
 # release's root.  Debian 13's sbuild brings up the build's network
 # with ip, from iproute2, which it only recommends; it mounts the
-# machine's /sys, which as_user gives the root.
+# machine's /sys, which as_user gives the root.  The clean root's
+# tarball is zstd's, which packs and unpacks it several times faster
+# than gzip.
 debian_sbuild() {
 	local root=$fresh/sbuild suite
 	suite=$(debian_suite "$release")
 	scenario_root "$root" && recipe_files "$root" &&
 		as_user "$root" "$unpacked" "cp -r packaging/debian debian && cp ../changelog debian/changelog &&
-			sudo apt install sbuild mmdebstrap uidmap iproute2 dpkg-dev && dpkg-source -b . && cd &&
-			mmdebstrap --variant=buildd --aptopt=/etc/apt/apt.conf.d/99mmdebstrap $suite ~/$suite.tar.gz \$(ls /etc/apt/sources.list /etc/apt/sources.list.d/* 2>/dev/null) &&
-			sbuild -d unstable --chroot-mode=unshare --chroot ~/$suite.tar.gz \\
+			sudo apt install sbuild mmdebstrap uidmap iproute2 dpkg-dev zstd && dpkg-source -b . && cd &&
+			mmdebstrap --variant=buildd --aptopt=/etc/apt/apt.conf.d/99mmdebstrap $suite ~/$suite.tar.zst \$(ls /etc/apt/sources.list /etc/apt/sources.list.d/* 2>/dev/null) &&
+			sbuild -d unstable --chroot-mode=unshare --chroot ~/$suite.tar.zst \\
 				--no-run-lintian --no-run-piuparts --no-run-autopkgtest timestamp_$version-1.dsc &&
-			rm ~/$suite.tar.gz" || return 1
+			rm ~/$suite.tar.zst" || return 1
 	(($(grep -cx "Status: successful" "$root/home/newuser/timestamp_$version-1_$deb_arch.build") > 0)) ||
 		{ echo "ci: sbuild's log says no successful build"; return 1; }
 	echo "ci: ${root##*/}: sbuild built the source package in a clean Debian $release root"
