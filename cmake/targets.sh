@@ -144,12 +144,13 @@ target_read() {
 # This machine's own architecture, whose build is the default preset's.
 targets_host=$(dpkg --print-architecture 2>/dev/null || true)
 
-# build_command NAME: the command that makes the build NAME, in
-# build_folder's folder: this machine's by its preset's name (default,
-# dynamic, dev, sanitize), a target's cross build by its debian name,
-# and the same build run on its own kernel too as DEBIAN-kernel, which
-# the kernel preset makes in the cross build's folder.
+# build_folder NAME: the folder the build NAME is made in: build-NAME,
+# but a target's kernel build is made in its cross build's.
 build_folder() { echo "build-${1%-kernel}"; }
+# build_command NAME: the command that makes the build NAME: this
+# machine's by its preset's name (default, dynamic, dev, sanitize), a
+# target's cross build by its debian name, and the same build run on its
+# own kernel too as DEBIAN-kernel.
 build_command() {
 	case $1 in
 	default | dynamic | dev | sanitize) echo "cmake --workflow --preset $1" ;;

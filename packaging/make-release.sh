@@ -183,44 +183,44 @@ tag=$(git describe --exact-match --tags HEAD 2>/dev/null || true)
 # nothing may be newer than that run but what an earlier cut made of it
 # (cpack's staging folder, the release archive's).
 tested() {
-	local name=$1 log changed
-	set -- "$(build_folder "$name")"
-	log=$1/Testing/Temporary/LastTest.log
-	[[ -f $1/CMakeCache.txt ]] || die "$1 is missing: $(build_command "$name")"
-	[[ -f $log && ! -s $1/Testing/Temporary/LastTestsFailed.log ]] ||
-		die "$1 has not passed its tests: $(build_command "$name")"
+	local name=$1 dir log changed
+	dir=$(build_folder "$name")
+	log=$dir/Testing/Temporary/LastTest.log
+	[[ -f $dir/CMakeCache.txt ]] || die "$dir is missing: $(build_command "$name")"
+	[[ -f $log && ! -s $dir/Testing/Temporary/LastTestsFailed.log ]] ||
+		die "$dir has not passed its tests: $(build_command "$name")"
 	# Its tests ran its own program, not an installed one.
-	[[ -z $(cached "$1" TIMESTAMP_INSTALLED_PROGRAM) ]] ||
-		die "$1 was configured with TIMESTAMP_INSTALLED_PROGRAM=$(cached "$1" TIMESTAMP_INSTALLED_PROGRAM), so its tests ran another program: $(build_command "$name")"
+	[[ -z $(cached "$dir" TIMESTAMP_INSTALLED_PROGRAM) ]] ||
+		die "$dir was configured with TIMESTAMP_INSTALLED_PROGRAM=$(cached "$dir" TIMESTAMP_INSTALLED_PROGRAM), so its tests ran another program: $(build_command "$name")"
 	# Its last run ran every test it has, not a few picked with -R.
 	# (ctest -N writes its own empty LastTest.log: the run's is put back,
 	# times and all, for the checks below.)
 	local kept ran listed missed
 	kept=$(mktemp) && cp -p "$log" "$kept" || die "$log could not be kept"
-	listed=$(ctest --test-dir "$1" -N 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: //p' | LC_ALL=C sort)
+	listed=$(ctest --test-dir "$dir" -N 2>/dev/null | sed -n 's/^ *Test *#[0-9]*: //p' | LC_ALL=C sort)
 	cp -p "$kept" "$log" && rm -f "$kept" || die "$log could not be put back"
-	[[ -n $listed ]] || die "ctest lists no test of $1"
+	[[ -n $listed ]] || die "ctest lists no test of $dir"
 	ran=$(sed -n 's/^[0-9]*\/[0-9]* Testing: //p' "$log" | LC_ALL=C sort -u)
 	missed=$(LC_ALL=C comm -23 <(echo "$listed") <(echo "$ran"))
 	[[ -z $missed ]] ||
-		die "$1's last test run did not run $(wc -l <<<"$missed") of its $(wc -l <<<"$listed") tests (the first: $(sed -n 1p <<<"$missed")): $(build_command "$name")"
+		die "$dir's last test run did not run $(wc -l <<<"$missed") of its $(wc -l <<<"$listed") tests (the first: $(sed -n 1p <<<"$missed")): $(build_command "$name")"
 	# A packaging test that did not run, or skipped, leaves a release
 	# file unchecked.
 	local wanted=(install-and-package man-page-lint) test skipped
-	[[ $(cached "$1" TIMESTAMP_LIBC_NAME) != musl ]] || wanted+=(release-archive)
+	[[ $(cached "$dir" TIMESTAMP_LIBC_NAME) != musl ]] || wanted+=(release-archive)
 	for test in "${wanted[@]}"; do
 		(($(grep -cx "[0-9]*/[0-9]* Testing: $test" "$log") > 0)) ||
-			die "$1 did not run $test, which checks what the release takes: configure it with -DTIMESTAMP_PACKAGING_TESTS=ON"
+			die "$dir did not run $test, which checks what the release takes: configure it with -DTIMESTAMP_PACKAGING_TESTS=ON"
 	done
 	skipped=$(awk '/^[0-9]+\/[0-9]+ Testing: / { name = substr($0, index($0, ": ") + 2) }
 		/^SKIPPED: / && name ~ /^(install-and-package|man-page-lint|release-archive|source-archive)$/ { print name ": " substr($0, 10) }' "$log" |
 		LC_ALL=C sort -u)
-	[[ -z $skipped ]] || die "$1 skipped what checks a release file, so no release is cut:$(printf '\n  %s' "$skipped")"
-	cmake --build "$1" >/dev/null || die "$1 no longer builds"
-	changed=$(find "$1" \( -path "$1/Testing" -o -path "$1/_CPack_Packages" -o -path "$1/release" \) -prune -o \
+	[[ -z $skipped ]] || die "$dir skipped what checks a release file, so no release is cut:$(printf '\n  %s' "$skipped")"
+	cmake --build "$dir" >/dev/null || die "$dir no longer builds"
+	changed=$(find "$dir" \( -path "$dir/Testing" -o -path "$dir/_CPack_Packages" -o -path "$dir/release" \) -prune -o \
 		-type f \( -name '*.o' -o -perm -u+x \) -newer "$log" -print)
 	[[ -z $changed ]] ||
-		die "$1 changed since its tests ran ($(sed -n 1p <<<"$changed")): $(build_command "$name")"
+		die "$dir changed since its tests ran ($(sed -n 1p <<<"$changed")): $(build_command "$name")"
 }
 
 for name in "${builds[@]}"; do

@@ -223,15 +223,16 @@ cross_builds() {
 }
 
 # On a release other than this machine's, whose builds CI's own table
-# makes: every other target the release can build, by its kernel
-# preset where it has a kernel, else its cross preset, after the
-# packages the table says those need there (target_needs), side by side.  A target that links there as here is
-# not built again: this machine built it, and its kernel build booted
-# each release's kernel.  Nor is a preset built again that the release
-# scenario's root of this release built from this commit, and passed,
-# for the cut.  Each build must link what the table says of the
-# release; a kernel preset may fail only where the archive serves its
-# kernel for no release, and the runner said so with apt's words.
+# makes: every other target the release can build, by its kernel preset
+# where it has a kernel, else its cross preset, after the packages the
+# table says those need there (target_needs), side by side.  A target
+# that links there as here is not built again: this machine built it,
+# and its kernel build booted each release's kernel.  Nor is a preset
+# built again that the release scenario's root of this release built
+# from this commit, and passed, for the cut.  Each build must link what
+# the table says of the release; a kernel preset may fail only where the
+# archive serves its kernel for no release, and the runner said so with
+# apt's words.
 every_preset() {
 	local root=$fresh/every-preset preset debian presets=() failed=() not_served=() block made dir
 	local part=build-ci/part-$release/$part_clone

@@ -75,18 +75,19 @@ target_row "$targets_host"
 kernel=${t[kernel_preset]}
 [[ -n $kernel && $'\n'$(packaging/make-release.sh --list)$'\n' == *$'\n'"$kernel"$'\n'* ]] ||
 	die "the release takes no kernel build of this machine's target"
-last=build-default/Testing/Temporary/LastTest.log cache=build-default/CMakeCache.txt booted=$(build_folder "$kernel")/timestamp
+folder=$(build_folder "$kernel")
+last=build-default/Testing/Temporary/LastTest.log cache=build-default/CMakeCache.txt booted=$folder/timestamp
 keep_log="cp -p $last $kept/LastTest.log" put_log="cp -p $kept/LastTest.log $last"
 # A file not committed; a kernel build that failed its tests; a skipped
 # release-archive test; a last run of one test alone, as ctest -R makes
 # it; a build configured to test an installed program, and a kernel
-# build that booted another program than the cross build's (each kept
+# build that booted another program than the default build's (each kept
 # with its time, so that neither make nor the cut's own check of times
 # sees a change); another release's part with a changed package; and
 # no part at all.
 refuses changed "touch not-committed" "rm -f not-committed" "changes not committed" --take "$PART"
-refuses kernel "echo 1:planted >$(build_folder "$kernel")/Testing/Temporary/LastTestsFailed.log" \
-	"rm -f $(build_folder "$kernel")/Testing/Temporary/LastTestsFailed.log" "$(build_folder "$kernel") has not passed its tests" --take "$PART"
+refuses kernel "echo 1:planted >$folder/Testing/Temporary/LastTestsFailed.log" \
+	"rm -f $folder/Testing/Temporary/LastTestsFailed.log" "$folder has not passed its tests" --take "$PART"
 refuses skip "$keep_log && printf '%s\n' '99/99 Testing: release-archive' 'SKIPPED: planted' >>$last" "$put_log" \
 	"release-archive: planted" --take "$PART"
 refuses few "$keep_log && ctest --test-dir build-default -R '^man-page-lint\$' >$kept/ctest.log 2>&1" "$put_log" \
@@ -95,7 +96,7 @@ refuses installed "cp -p $cache $kept/cache &&
 	sed -i 's|^TIMESTAMP_INSTALLED_PROGRAM:FILEPATH=\$|&/usr/bin/timestamp|' $cache && touch -r $kept/cache $cache" \
 	"cp -p $kept/cache $cache" "configured with TIMESTAMP_INSTALLED_PROGRAM=/usr/bin/timestamp" --take "$PART"
 refuses booted "cp -p $booted $kept/booted && printf x >>$booted && touch -r $kept/booted $booted" "cp -p $kept/booted $booted" \
-	"$(build_folder "$kernel") booted another program than build-default made" --take "$PART"
+	"$folder booted another program than build-default made" --take "$PART"
 refuses part "cp -r $PART $kept/part && printf x >>\$(ls $kept/part/*.deb | sed -n 1p)" ":" \
 	"the checksums of $kept/part do not check" --take "$kept/part"
 refuses no-part ":" ":" "with packaging/make-release.sh --for $host_release"
