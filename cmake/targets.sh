@@ -210,6 +210,8 @@ debian_release() {
 # lists with apt-get download when their tests first run.  A kernel the
 # release lacks comes from another's lists, which the runner keeps of its
 # own: the architecture is added only where the release has the kernel.
+# Where the architecture is added, its GoogleTest too (libgtest-dev:DEBIAN),
+# which the build then need not compile.
 target_needs() {
 	local release=$1 debian wanted kernel debians=()
 	shift
@@ -252,7 +254,7 @@ target_needs() {
 				needed_lacking+=("Debian $release has no ${t[kernel]} for $debian: ${t[kernel_preset]} boots Debian ${t[kernel_in]##*,}'s")
 			fi
 		fi
-		! $wanted || needed_architectures+=("$debian")
+		! $wanted || { needed_architectures+=("$debian") && needed_packages+=("libgtest-dev:$debian"); }
 	done
 	mapfile -t needed_packages < <(printf '%s\n' "${needed_packages[@]}" | awk '!seen[$0]++')
 }
