@@ -238,6 +238,38 @@ fi
 version=$(cached "$(build_folder "${builds[0]}")" CMAKE_PROJECT_VERSION)
 source_line="timestamp $version, cut from commit $commit"
 files=() lacking=()
+
+# What the cut takes from another release: for each such target, its
+# package and its archive (it links musl there), from the folder that
+# --for made there of this same commit, whose checksums check: checked
+# before this release's own files are made.
+taken=()
+for row in "${elsewhere[@]}"; do
+	read -r debian from <<<"$row"
+	target_row "$debian"
+	part=
+	for dir in "${takes[@]}"; do
+		[[ $(sed -n 1p "$dir/SOURCE" 2>/dev/null) != "$source_line, on Debian $from, for Debian $release's release" ]] || part=$dir
+	done
+	[[ -n $part ]] ||
+		die "$debian comes from Debian $from, which ships its musl: make its files there, in a clone of this commit, with packaging/make-release.sh --for $release, and take them here with --take DIR"
+	(cd "$part" && sha256sum --quiet --strict -c SHA256SUMS) || die "the checksums of $part do not check"
+	for file in "timestamp_${version}_$debian.deb" "timestamp-$version-${t[release]}.tar.gz"; do
+		files+=("$part/$file")
+		taken+=("$part/$file")
+	done
+	# And the record of the root that made them, once.
+	record=$part/timestamp_${version}_debian-$from.buildinfo
+	[[ -f $record ]] || die "$part holds no $(basename "$record"), the record of the root that made it"
+	[[ " ${taken[*]} " == *" $record "* ]] || { files+=("$record"); taken+=("$record"); }
+done
+for dir in "${takes[@]}"; do
+	for file in "$dir"/*; do
+		[[ ${file##*/} == SHA256SUMS || ${file##*/} == SOURCE || " ${taken[*]} " == *" $file "* ]] ||
+			die "$dir holds $(basename "$file"), which this cut does not take"
+	done
+done
+# This release's own files.
 for debian in "${debians[@]}"; do
 	target_row "$debian"
 	[[ $(target_release_for "$cut") == "$release" ]] || continue
@@ -265,36 +297,6 @@ else
 	cmake --build build-default --target package_source >/dev/null || die "the source archive failed"
 	files+=(build-dynamic/timestamp-"$version"-1.*.rpm "build-default/timestamp-$version.tar.gz")
 fi
-
-# What the cut takes from another release: for each such target, its
-# package and its archive (it links musl there), from the folder that
-# --for made there of this same commit, whose checksums check.
-taken=()
-for row in "${elsewhere[@]}"; do
-	read -r debian from <<<"$row"
-	target_row "$debian"
-	part=
-	for dir in "${takes[@]}"; do
-		[[ $(sed -n 1p "$dir/SOURCE" 2>/dev/null) != "$source_line, on Debian $from, for Debian $release's release" ]] || part=$dir
-	done
-	[[ -n $part ]] ||
-		die "$debian comes from Debian $from, which ships its musl: make its files there, in a clone of this commit, with packaging/make-release.sh --for $release, and take them here with --take DIR"
-	(cd "$part" && sha256sum --quiet --strict -c SHA256SUMS) || die "the checksums of $part do not check"
-	for file in "timestamp_${version}_$debian.deb" "timestamp-$version-${t[release]}.tar.gz"; do
-		files+=("$part/$file")
-		taken+=("$part/$file")
-	done
-	# And the record of the root that made them, once.
-	record=$part/timestamp_${version}_debian-$from.buildinfo
-	[[ -f $record ]] || die "$part holds no $(basename "$record"), the record of the root that made it"
-	[[ " ${taken[*]} " == *" $record "* ]] || { files+=("$record"); taken+=("$record"); }
-done
-for dir in "${takes[@]}"; do
-	for file in "$dir"/*; do
-		[[ ${file##*/} == SHA256SUMS || ${file##*/} == SOURCE || " ${taken[*]} " == *" $file "* ]] ||
-			die "$dir holds $(basename "$file"), which this cut does not take"
-	done
-done
 
 rm -rf release
 mkdir release

@@ -41,7 +41,11 @@ for name in $(packaging/make-release.sh --list); do
 	[[ $(sed -n "s/^$name *|[^|]*| //p" build-ci/builds) == "$(build_command "$name")" ]] ||
 		die "CI built no $name, which the release takes, with the command make-release.sh --build runs"
 done
-doc RELEASING.md 'packaging/make-release.sh --take "$PART"'
+doc RELEASING.md 'packaging/make-release.sh --take "$PART"' | tee build-ci/release-cut.log
+# It names the commit's tag, once, or says it has none.
+if tag=$(git describe --exact-match --tags HEAD 2>/dev/null); then said_tag="the tag $tag"; else said_tag="no tag names the commit"; fi
+(($(grep -cx "make-release: $said_tag" build-ci/release-cut.log) == 1)) ||
+	die "make-release.sh said of the tag: $(grep tag build-ci/release-cut.log), not: $said_tag"
 commit=$(git rev-parse HEAD)
 [[ $(sed -n 1p release/SOURCE) == "timestamp $version, cut from commit $commit"* ]] ||
 	die "release/SOURCE says: $(<release/SOURCE)"
@@ -101,11 +105,6 @@ refuses part "cp -r $PART $kept/part && printf x >>\$(ls $kept/part/*.deb | sed 
 	"the checksums of $kept/part do not check" --take "$kept/part"
 refuses no-part ":" ":" "with packaging/make-release.sh --for $host_release"
 echo "ci: make-release.sh refused each:$(printf ' %s;' "${refusals[@]}")"
-# Cut again, as it was, and it names the commit's tag, or says it has none.
-packaging/make-release.sh --take "$PART" >build-ci/release-again.log 2>&1 || { cat build-ci/release-again.log; die "make-release.sh failed"; }
-if tag=$(git describe --exact-match --tags HEAD 2>/dev/null); then said_tag="the tag $tag"; else said_tag="no tag names the commit"; fi
-(($(grep -cx "make-release: $said_tag" build-ci/release-again.log) == 1)) ||
-	die "make-release.sh said of the tag: $(grep tag build-ci/release-again.log), not: $said_tag"
 # One lintian for them all, which names the package of each finding.
 report=$(lintian --fail-on error,warning release/timestamp_*.deb 2>&1) || die "lintian on the release's packages: $report"
 # What the release must hold, from the table: a Debian package for every
@@ -187,7 +186,8 @@ export KEY VERSION GIT_COMMITTER_NAME GIT_COMMITTER_EMAIL
 ! git rev-parse -q --verify "refs/tags/v$version" >/dev/null || git tag -d "v$version" >/dev/null
 doc RELEASING.md 'git tag -a -s -u "$KEY" -m "timestamp $VERSION" "v$VERSION"'
 git tag -v "v$version" >build-ci/tag-verify.log 2>&1 || { cat build-ci/tag-verify.log; die "the signed tag does not verify"; }
-# A cut of the tagged commit names its tag, once.
+# A cut of the tagged commit names its tag, once; it is cut whole again,
+# after the faults above were taken out.
 packaging/make-release.sh --take "$PART" >build-ci/release-tagged.log 2>&1 || { cat build-ci/release-tagged.log; die "make-release.sh failed on the tagged commit"; }
 (($(grep -cx "make-release: the tag v$version" build-ci/release-tagged.log) == 1)) ||
 	die "make-release.sh said of the tag: $(grep tag build-ci/release-tagged.log)"
