@@ -60,12 +60,6 @@ readme() { doc README.md "$1"; }
 # Whether a log says TEXT, across the lines CMake wraps its messages on.
 said() { (($(tr -s '[:space:]' ' ' <"$1" | grep -cF -- "$2") > 0)); }
 
-# cache_value DIR NAME: the value of NAME in the CMake cache of DIR.
-cache_value() {
-	[[ -f $1/CMakeCache.txt ]] || { echo "ci: $1 has no CMakeCache.txt" >&2; return 1; }
-	sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
-}
-
 # What the configure of DIR chose: "musl static", "glibc dynamic", ...
 linked() {
 	local libc linkage
@@ -194,17 +188,6 @@ list_builds() {
 			builds+=("ci-clang-${t[preset]} | musl static | cmake --preset default -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_COMPILER_TARGET=${t[gnu]} -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=${t[processor]%%|*}")
 	done
 	printf '%s\n' "${builds[@]}" >build-ci/builds
-}
-
-# The debian name of the target a preset (PRESET, PRESET-kernel) builds.
-preset_target() {
-	local debian
-	targets_into debians debian
-	for debian in "${debians[@]}"; do
-		target_row "$debian"
-		[[ $1 != "${t[preset]}" && $1 != "${t[kernel_preset]}" ]] || { echo "$debian"; return; }
-	done
-	return 1
 }
 
 # docs/targets.md's commands, for any target: its build's (from

@@ -159,6 +159,45 @@ build_command() {
 	esac
 }
 
+# build_links NAME RELEASE: what the build NAME links on Debian RELEASE,
+# as the table says: this machine's dynamic and sanitize builds glibc as
+# a dynamic PIE, its others as its row says, a target's as its row says.
+build_links() {
+	case $1 in
+	dynamic | sanitize) echo "glibc dynamic" && return ;;
+	default | dev) target_row "$targets_host" ;;
+	*) target_row "${1%-kernel}" ;;
+	esac && target_links_in "$2"
+}
+
+# run_build NAME [OPTION...]: makes the build NAME with its command,
+# after a configure of its preset with the OPTIONs where given (its cache
+# keeps them), and fails where it does not link what the table says of
+# this Debian release.  Every build of a preset is made so: a release's
+# (make-release.sh --build), CI's and the fresh roots'.
+run_build() {
+	local name=$1 command configure dir chose wanted
+	shift
+	command=$(build_command "$name") dir=$(build_folder "$name")
+	if (($#)); then
+		configure="${command/--workflow --preset/--preset} $*"
+		echo "build: $configure"
+		bash -euo pipefail -c "$configure" || return 1
+	fi
+	echo "build: $command"
+	bash -euo pipefail -c "$command" || return 1
+	chose="$(cache_value "$dir" TIMESTAMP_LIBC_NAME) $(cache_value "$dir" TIMESTAMP_LINKAGE)" &&
+		wanted=$(build_links "$name" "$(debian_release)") || return 1
+	[[ $chose == "$wanted" ]] ||
+		{ echo "build: $dir links $chose, where cmake/targets.txt says $wanted for Debian $(debian_release)"; return 1; }
+}
+
+# cache_value DIR NAME: the value of NAME in the CMake cache of DIR.
+cache_value() {
+	[[ -f $1/CMakeCache.txt ]] || { echo "$1 has no CMakeCache.txt" >&2; return 1; }
+	sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
+}
+
 target_row() {
 	local rows line
 	rows=$(targets_rows) || return 1

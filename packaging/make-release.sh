@@ -36,8 +36,8 @@
 #                                     need here, from the table
 #        packaging/make-release.sh --build [--for CUT]
 #                                     makes them, each with its workflow
-#                                     preset (build_command, in
-#                                     cmake/targets.sh)
+#                                     preset, and checks what each links
+#                                     (run_build, in cmake/targets.sh)
 #        packaging/make-release.sh --sums     writes release/SHA256SUMS
 #                                             again, of the files there
 #                                             now (after signing the RPM)
@@ -48,7 +48,6 @@ source cmake/targets.sh
 die() { echo "make-release: $*" >&2; exit 1; }
 usage="usage: packaging/make-release.sh [--take DIR]... | --for CUT | --list [--for CUT] | --needs [--for CUT] | --build [--for CUT] | --sums"
 release=$(debian_release)
-cached() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
 
 list_only=false needs=false build=false sums=false for_cut='' takes=()
 while (($#)); do
@@ -161,9 +160,7 @@ if $list_only || $needs || $build; then
 		exit 0
 	fi
 	for name in "${builds[@]}"; do
-		command=$(build_command "$name")
-		echo "make-release: $command"
-		bash -euo pipefail -c "$command" || die "the build $name failed: $command"
+		run_build "$name" || die "the build $name failed: $(build_command "$name")"
 	done
 	exit 0
 fi
@@ -190,8 +187,8 @@ tested() {
 	[[ -f $log && ! -s $dir/Testing/Temporary/LastTestsFailed.log ]] ||
 		die "$dir has not passed its tests: $(build_command "$name")"
 	# Its tests ran its own program, not an installed one.
-	[[ -z $(cached "$dir" TIMESTAMP_INSTALLED_PROGRAM) ]] ||
-		die "$dir was configured with TIMESTAMP_INSTALLED_PROGRAM=$(cached "$dir" TIMESTAMP_INSTALLED_PROGRAM), so its tests ran another program: $(build_command "$name")"
+	[[ -z $(cache_value "$dir" TIMESTAMP_INSTALLED_PROGRAM) ]] ||
+		die "$dir was configured with TIMESTAMP_INSTALLED_PROGRAM=$(cache_value "$dir" TIMESTAMP_INSTALLED_PROGRAM), so its tests ran another program: $(build_command "$name")"
 	# Its last run ran every test it has, not a few picked with -R.
 	# (ctest -N writes its own empty LastTest.log: the run's is put back,
 	# times and all, for the checks below.)
@@ -207,7 +204,7 @@ tested() {
 	# A packaging test that did not run, or skipped, leaves a release
 	# file unchecked.
 	local wanted=(install-and-package man-page-lint) test skipped
-	[[ $(cached "$dir" TIMESTAMP_LIBC_NAME) != musl ]] || wanted+=(release-archive)
+	[[ $(cache_value "$dir" TIMESTAMP_LIBC_NAME) != musl ]] || wanted+=(release-archive)
 	for test in "${wanted[@]}"; do
 		(($(grep -cx "[0-9]*/[0-9]* Testing: $test" "$log") > 0)) ||
 			die "$dir did not run $test, which checks what the release takes: configure it with -DTIMESTAMP_PACKAGING_TESTS=ON"
@@ -235,7 +232,7 @@ if target_row "$targets_host" && [[ -n ${t[kernel_preset]} && " ${builds[*]} " =
 	cmp -s build-default/timestamp "$booted/timestamp" ||
 		die "$booted booted another program than build-default made, which the release takes: make both with their presets alone"
 fi
-version=$(cached "$(build_folder "${builds[0]}")" CMAKE_PROJECT_VERSION)
+version=$(cache_value "$(build_folder "${builds[0]}")" CMAKE_PROJECT_VERSION)
 source_line="timestamp $version, cut from commit $commit"
 files=() lacking=()
 
@@ -280,7 +277,7 @@ for debian in "${debians[@]}"; do
 	dir=build-${t[preset]}
 	(cd "$dir" && cpack -G DEB >/dev/null) || die "cpack -G DEB failed in $dir"
 	files+=("$dir/timestamp_${version}_$debian.deb")
-	libc=$(cached "$dir" TIMESTAMP_LIBC_NAME)
+	libc=$(cache_value "$dir" TIMESTAMP_LIBC_NAME)
 	if [[ $libc == musl ]]; then
 		cmake --build "$dir" --target release >/dev/null || die "the release archive of $dir failed"
 		files+=("$dir/release/timestamp-$version-${t[release]}.tar.gz")

@@ -149,7 +149,7 @@ with_musl() {
 			{ echo "ci: the user's uninstall left: $(find "$root/home/newuser/.local")"; false; }; } &&
 		user_doc "$root" HACKING.md 'sudo apt install file dpkg-dev' &&
 		user_doc "$root" HACKING.md 'sudo apt install lintian rpm rpmlint' &&
-		side_by_side "$root" HACKING.md "${presets[@]/#/cmake --workflow --preset }" &&
+		side_by_side "$root" HACKING.md "${presets[@]}" &&
 		in_doc README.md 'sudo apt install ./timestamp_VERSION_ARCH.deb' &&
 		said packaging/make-release.sh 'cpack -G DEB' && in_doc README.md 'cpack -G DEB' &&
 		in_doc README.md 'cmake --workflow --preset default' &&
@@ -162,21 +162,40 @@ with_musl() {
 	audit_root with-musl with_musl
 }
 
-# side_by_side ROOT DOC COMMAND...: DOC's COMMANDs, each as user_doc runs
-# it, all at once (each builds in a folder of its own), their output one
-# after another.
+# side_by_side ROOT DOC NAME...: the builds NAME, each once DOC is found
+# to give its command, made by run_build (cmake/targets.sh) as the
+# root's user, as many at a time as the machine has cores (a kernel
+# build's machine must come up in time); their output one after another.
+# Fails where one failed, naming it in side_failed, or, where it failed
+# only as the archive serves its kernel for no release and the runner
+# said so with apt's words, in side_unserved.
 side_by_side() {
-	local root=$1 doc=$2 command i=0 pids=() failed=0
+	local root=$1 doc=$2 name
 	shift 2
-	for command; do
-		user_doc "$root" "$doc" "$command" >"$root.side-$i" 2>&1 &
-		pids+=("$!") i=$((i + 1))
+	side_failed=() side_unserved=()
+	for name; do
+		while (($(jobs -rp | wc -l) >= $(nproc))); do wait -n || true; done
+		(
+			status=0
+			{
+				in_doc "$doc" "$(build_doc_command "$name")" &&
+					echo "ci: ${root##*/}: $doc: $(build_command "$name")" &&
+					as_user "$root" "$unpacked" "source cmake/targets.sh && run_build $name"
+			} >"$root.$name.log" 2>&1 || status=$?
+			echo "$status" >"$root.$name.status"
+		) &
 	done
-	for i in "${!pids[@]}"; do
-		wait "${pids[i]}" || failed=1
-		cat "$root.side-$i"
+	wait
+	for name; do
+		cat "$root.$name.log"
+		[[ $(cat "$root.$name.status") != 0 ]] || continue
+		if [[ $name == *-kernel ]] && said "$root.$name.log" "run: the archive serves no "; then
+			side_unserved+=("$name")
+		else
+			side_failed+=("$name")
+		fi
 	done
-	return "$failed"
+	((${#side_failed[@]} == 0)) || { echo "ci: on Debian $release these builds failed: ${side_failed[*]}"; return 1; }
 }
 
 # installed ROOT PROGRAM NOTICE: the program, installed, prints the time
@@ -229,12 +248,11 @@ cross_builds() {
 # that links there as here is not built again: this machine built it,
 # and its kernel build booted each release's kernel.  Nor is a preset
 # built again that the release scenario's root of this release built
-# from this commit, and passed, for the cut.  Each build must link what
-# the table says of the release; a kernel preset may fail only where the
-# archive serves its kernel for no release, and the runner said so with
-# apt's words.
+# from this commit, and passed, for the cut (make-release.sh --build
+# checked what it links).  A kernel preset may fail only where the
+# archive serves its kernel for no release.
 every_preset() {
-	local root=$fresh/every-preset preset debian presets=() failed=() not_served=() block made dir
+	local root=$fresh/every-preset preset debian presets=() block made
 	local part=build-ci/part-$release/$part_clone
 	# Not those the cross builds' scenario runs from HACKING.md's block.
 	block=$(printf '\n%s' "$(doc_block HACKING.md '## Cross builds')")$'\n'
@@ -253,8 +271,6 @@ every_preset() {
 		made=$part/$(build_folder "$preset")
 		if [[ -e $part/release/SOURCE && -s $made/Testing/Temporary/LastTest.log &&
 			! -e $made/Testing/Temporary/LastTestsFailed.log ]]; then
-			[[ $(linked "$made") == "$(target_links_in "$release")" ]] ||
-				{ echo "ci: the release's Debian $release root built $preset linking $(linked "$made"), not $(target_links_in "$release")"; return 1; }
 			echo "ci: ${root##*/}: not run: $preset: the release's Debian $release root built it from this commit, linking $(linked "$made"), and it passed its tests"
 			continue
 		fi
@@ -265,36 +281,8 @@ every_preset() {
 		user_doc "$root" HACKING.md 'sudo apt install file dpkg-dev' &&
 		user_doc "$root" HACKING.md 'sudo apt install lintian rpm rpmlint' &&
 		install_needs "$root" "$release" "${presets[@]}" || return 1
-	for preset in "${presets[@]}"; do
-		while (($(jobs -rp | wc -l) >= $(nproc))); do wait -n || true; done
-		(
-			status=0
-			{
-				in_doc docs/targets.md "$(build_doc_command "$preset")" &&
-					echo "ci: ${root##*/}: docs/targets.md: $(build_command "$preset")" &&
-					as_user "$root" "$unpacked" "$(build_command "$preset")"
-			} >"$root.$preset.log" 2>&1 || status=$?
-			echo "$status" >"$root.$preset.status"
-		) &
-	done
-	wait
-	for preset in "${presets[@]}"; do
-		cat "$root.$preset.log"
-		if [[ $(cat "$root.$preset.status") != 0 ]]; then
-			if [[ $preset == *-kernel ]] && said "$root.$preset.log" "run: the archive serves no "; then
-				not_served+=("$preset")
-			else
-				failed+=("$preset")
-			fi
-			continue
-		fi
-		target_row "$(preset_target "$preset")"
-		dir=$root/home/newuser/$unpacked/$(build_folder "$preset")
-		[[ $(linked "$dir") == "$(target_links_in "$release")" ]] ||
-			{ echo "ci: $preset links $(linked "$dir") on Debian $release, not $(target_links_in "$release")"; failed+=("$preset"); }
-	done
-	((${#failed[@]} == 0)) || { echo "ci: on Debian $release these presets failed: ${failed[*]}"; return 1; }
-	for preset in "${not_served[@]}"; do
+	side_by_side "$root" docs/targets.md "${presets[@]}" || return 1
+	for preset in "${side_unserved[@]}"; do
 		echo "ci: ${root##*/}: not run: $preset: $(grep -A3 -m1 'run: the archive serves no ' "$root.$preset.log")"
 	done
 	left_nothing "$root" && audit_root every-preset every_preset
