@@ -265,21 +265,13 @@ test_block() {
 		on' "$2"
 }
 
-# Whether the build in DIR (build-PRESET, build-ci/NAME) runs its tests
-# through an emulator, as the table says of its target: one of its
-# qemu-user builds.  (One that runs the suite on the target's own kernel
-# too, where nothing excuses a skip, fails any skip there.)
+# Whether the build in DIR runs its tests through an emulator: the
+# qemu-user program its configure found, for a target this machine cannot
+# run.  (A build that runs the suite on the target's own kernel too, where
+# nothing excuses a skip, fails any skip there.)
 emulated_build() {
-	local name=${1##*/} debian
-	name=${name#build-}
-	targets_into debians debian
-	for debian in "${debians[@]}"; do
-		target_row "$debian"
-		[[ -n ${t[qemu]} ]] || continue
-		[[ $name != "${t[preset]}" && $name != "ci-${t[preset]}-glibc" && $name != "ci-${t[preset]}-glibc-kernel" &&
-			$name != "ci-clang-${t[preset]}" ]] || return 0
-	done
-	return 1
+	local qemu
+	qemu=$(cache_value "$1" TIMESTAMP_QEMU) && [[ -n $qemu && $qemu != *-NOTFOUND ]]
 }
 
 # The tests an emulator or the sanitizers may excuse: each TEST of the
