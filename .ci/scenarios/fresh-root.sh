@@ -301,14 +301,18 @@ debian_recipe() {
 		user_doc "$root" docs/distributions.md 'dpkg-buildpackage -us -uc' >"$root.build" 2>&1 &&
 		left_nothing "$root" || { cat "$root.build" 2>/dev/null; return 1; }
 	cat "$root.build"
-	# Its autopkgtest on the root, and its test on a wrong program put in
-	# the program's place, where it must fail.
-	{
-		user_doc "$root" docs/distributions.md 'sudo apt install autopkgtest' &&
-			user_doc "$root" docs/distributions.md 'sudo autopkgtest ../timestamp_*.changes -- null'
-	} >"$root.autopkgtest" 2>&1 || { cat "$root.autopkgtest"; return 1; }
-	cat "$root.autopkgtest"
-	said "$root.autopkgtest" "installed-program PASS" || { echo "ci: the autopkgtest did not pass installed-program"; return 1; }
+	# Its autopkgtest, as the document runs it, on a root with only what
+	# autopkgtest installs there: the test's Depends, and its own.
+	local bare=$fresh/autopkgtest-bare
+	scenario_root "$bare" && user_file "$bare" "$root/home/newuser/"timestamp*_"$version"* &&
+		user_doc "$bare" docs/distributions.md 'sudo apt install autopkgtest' &&
+		user_doc "$bare" docs/distributions.md 'sudo autopkgtest ../timestamp_*.changes -- null' >"$bare.log" 2>&1 ||
+		{ cat "$bare.log"; echo "ci: the autopkgtest failed on a root with only its Depends"; return 1; }
+	cat "$bare.log"
+	said "$bare.log" "installed-program PASS" || { echo "ci: the autopkgtest did not pass installed-program"; return 1; }
+	echo "ci: $(basename "$bare"): the autopkgtest passes on a root with only its Depends and autopkgtest"
+	# Its test, on the build's root, with a wrong program put in the
+	# program's place, where it must fail.
 	local test_command
 	test_command=$(sed -n 's/^Test-Command: //p' packaging/debian/tests/control)
 	[[ -n $test_command ]] || { echo "ci: packaging/debian/tests/control has no Test-Command"; return 1; }
@@ -327,20 +331,10 @@ debian_recipe() {
 	# build here lists them.
 	local listed ran
 	listed=$(as_user "$root" . "ctest --test-dir ~/wrong-test/build -N" | sed -n 's/^Total Tests: //p')
-	ran=$(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$root.autopkgtest")
+	ran=$(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$bare.log")
 	[[ -n $listed && $ran == "$listed" ]] ||
 		{ echo "ci: the autopkgtest ran ${ran:-no} tests, of the $listed its build lists"; return 1; }
-	echo "ci: $(basename "$root"): the autopkgtest ran all $listed tests its build lists"
-	# And on a root with only what autopkgtest installs there: the test's
-	# Depends, and autopkgtest's own.
-	local bare=$fresh/autopkgtest-bare
-	scenario_root "$bare" && user_file "$bare" "$root.files/changelog" "$root/home/newuser/"timestamp*_"$version"-1_"$deb_arch".deb &&
-		as_user "$bare" "$unpacked" "cp -r packaging/debian debian && cp ../changelog debian/changelog &&
-			sudo apt install autopkgtest" >"$bare.log" 2>&1 &&
-		as_user "$bare" "$unpacked" "sudo autopkgtest . ../timestamp_${version}-1_$deb_arch.deb ../timestamp-dbgsym_${version}-1_$deb_arch.deb -- null" >>"$bare.log" 2>&1 ||
-		{ cat "$bare.log"; echo "ci: the autopkgtest failed on a root with only its Depends"; return 1; }
-	said "$bare.log" "installed-program PASS" || { cat "$bare.log"; echo "ci: the autopkgtest did not pass installed-program on a root with only its Depends"; return 1; }
-	echo "ci: $(basename "$bare"): the autopkgtest passes on a root with only its Depends and autopkgtest"
+	echo "ci: $(basename "$bare"): the autopkgtest ran all $listed tests its build lists"
 	drop_root "$bare"
 }
 
