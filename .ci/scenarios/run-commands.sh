@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: MIT
 # The documents' run commands: the README's, of this machine's build,
 # and docs/targets.md's, of each target under qemu-user; the README's
-# build's tests under a locale that is not installed, and a dynamic
+# build's tests under a locale that is not installed, and the dynamic
 # build's under one that is, which translates the tools.  Needs
-# .ci/run's builds of the targets.
+# .ci/run's builds.
 set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
@@ -53,19 +53,17 @@ echo "ci: $missing_locale is not installed here: ${refused##*$'\n'}"
 LC_ALL=$missing_locale ctest --test-dir build --output-on-failure --no-tests=error ||
 	die "the README's build's tests failed with LC_ALL=$missing_locale"
 
-# Installed, a build root's locale translates the tools' words: a
+# Installed, a build root's locale translates the tools' words: the
 # dynamic build's tests, whose hardening test reads readelf's words for
-# a dynamic program, under French, which readelf must speak here.
-step "a dynamic build's tests under an installed locale that translates the tools"
+# a dynamic program, again under French, which readelf must speak here.
+step "the dynamic build's tests under an installed locale that translates the tools"
+needs build-dynamic/CMakeCache.txt
 translated=build-ci/translated
 rm -rf "$translated"
 mkdir -p "$translated/locales"
 localedef -i fr_FR -f UTF-8 "$translated/locales/fr_FR.UTF-8" || die "localedef could not make fr_FR.UTF-8"
 french=(env LOCPATH="$PWD/$translated/locales" LC_ALL=fr_FR.UTF-8)
-cmake -S . -B "$translated/build" -DTIMESTAMP_LIBC=system -DTIMESTAMP_STATIC=OFF >"$translated/build.log" 2>&1 &&
-	cmake --build "$translated/build" >>"$translated/build.log" 2>&1 ||
-	{ cat "$translated/build.log"; die "the dynamic build for the translated locale failed"; }
-[[ $("${french[@]}" readelf -dW "$translated/build/timestamp") == *"Bibliothèque partagée"* ]] ||
+[[ $("${french[@]}" readelf -dW build-dynamic/timestamp) == *"Bibliothèque partagée"* ]] ||
 	die "readelf does not speak French here (no binutils translations?), so the case tests nothing"
-"${french[@]}" ctest --test-dir "$translated/build" --output-on-failure --no-tests=error ||
+"${french[@]}" ctest --test-dir build-dynamic --output-on-failure --no-tests=error ||
 	die "the dynamic build's tests failed with LC_ALL=fr_FR.UTF-8"
