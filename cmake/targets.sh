@@ -160,8 +160,9 @@ build_command() {
 }
 
 # build_links NAME RELEASE: what the build NAME links on Debian RELEASE,
-# as the table says: this machine's dynamic and sanitize builds glibc as
-# a dynamic PIE, its others as its row says, a target's as its row says.
+# as the table says: this machine's dynamic and sanitize builds, glibc as
+# a dynamic PIE; its default and dev builds, and a target's, as the
+# target's row says.
 build_links() {
 	case $1 in
 	dynamic | sanitize) echo "glibc dynamic" && return ;;
