@@ -92,6 +92,42 @@ same_choices() {
 	echo "ci: $1: $(linked "$dir/first"), the same either way"
 }
 
+# at_once PREFIX FUNCTION NAME...: FUNCTION NAME for each NAME, as many
+# at a time as the machine has cores (a kernel build's machine must come
+# up in time), its output in PREFIX.NAME.log; a line says how each went.
+# Fails where one failed, naming it in at_once_failed, or, where a
+# kernel build failed only as the archive serves its kernel for no
+# release and the runner said so with apt's words, in at_once_unserved.
+# (The jobs are counted in a subshell of their own, which sees no others.)
+at_once() {
+	local prefix=$1 function=$2 name status
+	shift 2
+	(
+		for name; do
+			while (($(jobs -rp | wc -l) >= $(nproc))); do wait -n || true; done
+			(
+				begun=$SECONDS status=0
+				rm -f "$prefix$name.status"
+				"$function" "$name" >"$prefix$name.log" 2>&1 || status=$?
+				echo "$status" >"$prefix$name.status"
+				echo "ci: $name: $( ((status == 0)) && echo passed || echo FAILED) in $((SECONDS - begun)) s"
+			) &
+		done
+		wait
+	)
+	at_once_failed=() at_once_unserved=()
+	for name; do
+		read -r status <"$prefix$name.status" || status=1
+		((status != 0)) || continue
+		if [[ $name == *-kernel ]] && said "$prefix$name.log" "run: the archive serves no "; then
+			at_once_unserved+=("$name")
+		else
+			at_once_failed+=("$name")
+		fi
+	done
+	((${#at_once_failed[@]} == 0))
+}
+
 # Where a build of CI's table is made.
 build_dir() {
 	if [[ $1 == test ]]; then echo build

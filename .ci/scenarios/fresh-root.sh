@@ -163,39 +163,19 @@ with_musl() {
 }
 
 # side_by_side ROOT DOC NAME...: the builds NAME, each once DOC is found
-# to give its command, made by run_build (cmake/targets.sh) as the
-# root's user, as many at a time as the machine has cores (a kernel
-# build's machine must come up in time); their output one after another.
-# Fails where one failed, naming it in side_failed, or, where it failed
-# only as the archive serves its kernel for no release and the runner
-# said so with apt's words, in side_unserved.
+# to give its command, made by run_build (cmake/targets.sh) as the root's
+# user, at_once; their output one after another.
 side_by_side() {
 	local root=$1 doc=$2 name
 	shift 2
-	side_failed=() side_unserved=()
-	for name; do
-		while (($(jobs -rp | wc -l) >= $(nproc))); do wait -n || true; done
-		(
-			status=0
-			{
-				in_doc "$doc" "$(build_doc_command "$name")" &&
-					echo "ci: ${root##*/}: $doc: $(build_command "$name")" &&
-					as_user "$root" "$unpacked" "source cmake/targets.sh && run_build $name"
-			} >"$root.$name.log" 2>&1 || status=$?
-			echo "$status" >"$root.$name.status"
-		) &
-	done
-	wait
-	for name; do
-		cat "$root.$name.log"
-		[[ $(cat "$root.$name.status") != 0 ]] || continue
-		if [[ $name == *-kernel ]] && said "$root.$name.log" "run: the archive serves no "; then
-			side_unserved+=("$name")
-		else
-			side_failed+=("$name")
-		fi
-	done
-	((${#side_failed[@]} == 0)) || { echo "ci: on Debian $release these builds failed: ${side_failed[*]}"; return 1; }
+	root_build() {
+		in_doc "$doc" "$(build_doc_command "$1")" &&
+			echo "ci: ${root##*/}: $doc: $(build_command "$1")" &&
+			as_user "$root" "$unpacked" "source cmake/targets.sh && run_build $1"
+	}
+	at_once "$root." root_build "$@" || true
+	for name; do cat "$root.$name.log"; done
+	((${#at_once_failed[@]} == 0)) || { echo "ci: on Debian $release these builds failed: ${at_once_failed[*]}"; return 1; }
 }
 
 # installed ROOT PROGRAM NOTICE: the program, installed, prints the time
@@ -282,7 +262,7 @@ every_preset() {
 		user_doc "$root" HACKING.md 'sudo apt install lintian rpm rpmlint' &&
 		install_needs "$root" "$release" "${presets[@]}" || return 1
 	side_by_side "$root" docs/targets.md "${presets[@]}" || return 1
-	for preset in "${side_unserved[@]}"; do
+	for preset in "${at_once_unserved[@]}"; do
 		echo "ci: ${root##*/}: not run: $preset: $(grep -A3 -m1 'run: the archive serves no ' "$root.$preset.log")"
 	done
 	left_nothing "$root" && audit_root every-preset every_preset
