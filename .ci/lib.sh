@@ -198,23 +198,18 @@ list_builds() {
 		"ci-fortify-3    | glibc static  | CXXFLAGS=\"-Wp,-D_FORTIFY_SOURCE=3 \${CXXFLAGS-}\" cmake --preset default -DTIMESTAMP_LIBC=system"
 		"ci-debian-glibc | glibc static  | $debian_flags cmake --preset default -DCMAKE_BUILD_TYPE=None -DTIMESTAMP_LIBC=system"
 	)
-	# The preset of the target in t named NAME (PRESET, PRESET-kernel).
-	# (A kernel this release lacks comes from the newest that has it.)
-	# The kernel preset runs all the cross preset's tests too.
+	# The target's build (a kernel this release lacks comes from the
+	# newest that has it); this machine's others are above.
 	preset_build() { builds+=("$1 | $(target_links) | $(build_command "$1")"); }
 	targets_into debians debian
 	for debian in "${debians[@]}"; do
 		target_row "$debian"
-		if [[ ${t[preset]} == default ]]; then
-			# This machine's builds are above; its kernel's, here.
-			[[ -z ${t[kernel_preset]} ]] || preset_build "${t[kernel_preset]}"
-			continue
-		fi
 		if ! built_here; then
 			echo "${t[preset]} | Debian $host_release has no g++-${t[gnu]}" >>build-ci/not-built
 			continue
 		fi
-		if [[ -n ${t[kernel_preset]} ]]; then preset_build "${t[kernel_preset]}"; else preset_build "${t[preset]}"; fi
+		[[ -z ${t[build]} ]] || preset_build "${t[build]}"
+		[[ ${t[preset]} != default ]] || continue
 		if [[ ,${t[ci]}, == *,glibc-kernel,* ]]; then
 			builds+=("ci-${t[preset]}-glibc-kernel | $(target_links glibc) | TARGET=${t[debian]} cmake --preset kernel -DTIMESTAMP_LIBC=system")
 		elif [[ ,${t[ci]}, == *,glibc,* ]]; then

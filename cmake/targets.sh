@@ -139,6 +139,11 @@ target_read() {
 	t[preset]=${t[debian]} t[kernel_preset]=
 	[[ ${t[debian]} != "$targets_host" ]] || t[preset]=default
 	[[ -z ${t[kernel]} ]] || t[kernel_preset]=${t[debian]}-kernel
+	# The target's build that CI and a release make: its kernel preset,
+	# which runs all the cross preset's tests too, where it has a kernel;
+	# else its cross preset; none of this machine's but the kernel's.
+	t[build]=${t[kernel_preset]:-${t[preset]}}
+	[[ ${t[build]} != default ]] || t[build]=
 }
 
 # This machine's own architecture, whose build is the default preset's.
@@ -238,6 +243,10 @@ debian_release() {
 		echo "$codename"
 	fi
 }
+
+# What a cut needs beside its builds' own (target_needs): git for its
+# clone, the README's tools, and the packages' tools and checkers.
+release_tools=(git cmake g++ musl-tools libgtest-dev locales file dpkg-dev lintian rpm rpmlint)
 
 # target_needs RELEASE [PRESET...]: what the targets' builds need on
 # Debian RELEASE (those of the PRESETs alone, where given), from the

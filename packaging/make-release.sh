@@ -93,12 +93,8 @@ for debian in "${debians[@]}"; do
 		[[ -n $for_cut ]] || elsewhere+=("$debian $from")
 		continue
 	fi
-	target_builds_in "$release" || continue
-	if [[ -n ${t[kernel_preset]} ]]; then
-		builds+=("${t[kernel_preset]}")
-	elif [[ ${t[preset]} != default ]]; then
-		builds+=("${t[preset]}")
-	fi
+	target_builds_in "$release" && [[ -n ${t[build]} ]] || continue
+	builds+=("${t[build]}")
 done
 [[ -z $for_cut ]] || ((${#builds[@]} > 0)) || die "a cut on Debian $for_cut takes no target from Debian $release"
 # record_root FILE MADE...: the record of the root that built the files
@@ -148,15 +144,14 @@ if $list_only || $needs || $build; then
 		exit 0
 	fi
 	if $needs; then
-		# What a cut needs beside the builds' own: git for its clone, and
-		# the packages' tools and checkers.  Nothing they only recommend:
-		# a build root holds what the builds need, as Debian's build
-		# daemons' do, and the release's record names no more.
+		# Nothing they only recommend: a build root holds what the builds
+		# need, as Debian's build daemons' do, and the release's record
+		# names no more.
 		target_needs "$release" "${builds[@]}"
 		((${#needed_lacking[@]} == 0)) || printf '# %s\n' "${needed_lacking[@]}"
 		for arch in "${needed_architectures[@]}"; do echo "sudo dpkg --add-architecture $arch"; done
 		echo "sudo apt update"
-		echo "sudo apt install --no-install-recommends git cmake g++ musl-tools libgtest-dev locales file dpkg-dev lintian rpm rpmlint ${needed_packages[*]}"
+		echo "sudo apt install --no-install-recommends ${release_tools[*]} ${needed_packages[*]}"
 		exit 0
 	fi
 	for name in "${builds[@]}"; do

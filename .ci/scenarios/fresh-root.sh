@@ -240,9 +240,8 @@ every_preset() {
 	for debian in "${debians[@]}"; do
 		target_row "$debian"
 		target_builds_in "$release" || continue
-		# A kernel preset runs all its cross preset's tests too.
-		preset=${t[kernel_preset]:-${t[preset]}}
-		[[ $preset != default ]] || continue
+		preset=${t[build]}
+		[[ -n $preset ]] || continue
 		[[ $block != *$'\n'"$(build_command "$preset")"$'\n'* ]] || continue
 		if built_here && [[ $(target_links_in "$release") == "$(target_links)" ]]; then
 			echo "ci: ${root##*/}: not run: $preset: it links as on Debian $host_release, where CI built it"
