@@ -4,8 +4,9 @@
 # Sourced by .ci/run: installs what the builds and the scenarios need, with
 # may_install set; otherwise lists what is missing and stops.
 #
-# This machine's own tools, then what the table's targets need on this
-# Debian release (target_needs, in cmake/targets.sh).  mmdebstrap makes
+# What a cut needs (release_tools, in cmake/targets.sh), CI's own tools,
+# then what the table's targets need on this Debian release
+# (target_needs).  mmdebstrap makes
 # the fresh roots the documents are tried in, and, with sudo and
 # systemd-nspawn, the root RELEASING.md's Debian 13 part is made in;
 # blhc reads the build log of the Debian package made there, and
@@ -16,9 +17,8 @@
 # do; of its tools, it takes only those it cannot work without (no
 # recommends), as the files it reads need none of the others, and so
 # does reprotest, which recommends all of diffoscope.
-packages=(cmake g++ clang llvm libc6-dev libgtest-dev groff-base dpkg-dev git
-	shellcheck lintian rpm rpmlint hyperfine valgrind strace musl-tools qemu-user-static qemu-user cpio xxd
-	mmdebstrap sudo systemd-container blhc piuparts locales disorderfs faketime locales-all)
+packages=("${release_tools[@]}" clang llvm libc6-dev groff-base shellcheck hyperfine valgrind strace
+	qemu-user-static qemu-user cpio xxd mmdebstrap sudo systemd-container blhc piuparts disorderfs faketime locales-all)
 target_needs "$host_release"
 packages+=("${needed_packages[@]}")
 architectures=("${needed_architectures[@]}")

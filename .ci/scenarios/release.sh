@@ -26,14 +26,9 @@ export PART
 step "RELEASING.md's release commands"
 in_doc RELEASING.md 'sh -ec "$(packaging/make-release.sh --needs)"' ||
 	die "RELEASING.md no longer installs what make-release.sh --needs prints"
-# CI cuts on this machine, which holds all that the commands install
-# (the Debian 13 part's root runs them as they stand).
-missing=() needed=$(packaging/make-release.sh --needs | sed -n 's/^sudo apt install --no-install-recommends //p')
-[[ -n $needed ]] || die "make-release.sh --needs printed no apt install line of the form CI reads"
-for package in $needed; do
-	[[ $(dpkg-query -W -f='${Status}' "$package" 2>/dev/null) == *'ok installed' ]] || missing+=("$package")
-done
-((${#missing[@]} == 0)) || die "make-release.sh --needs names what this machine lacks: ${missing[*]}"
+# CI cuts on this machine, which .ci/install.sh gave all that the
+# commands install, from the same lists (the Debian 13 part's root runs
+# them as they stand).
 in_doc RELEASING.md 'packaging/make-release.sh --build' ||
 	die "RELEASING.md no longer makes the builds make-release.sh lists"
 # CI's table built every one of them, with the command --build runs.
