@@ -94,7 +94,7 @@ same_choices() {
 
 # at_once PREFIX FUNCTION NAME...: FUNCTION NAME for each NAME, as many
 # at a time as the machine has cores (a kernel build's machine must come
-# up in time), its output in PREFIX.NAME.log; a line says how each went.
+# up in time), its output in PREFIXNAME.log; a line says how each went.
 # Fails where one failed, naming it in at_once_failed, or, where a
 # kernel build failed only as the archive serves its kernel for no
 # release and the runner said so with apt's words, in at_once_unserved.
