@@ -246,6 +246,7 @@ debian_release() {
 
 # What a cut needs beside its builds' own (target_needs): git for its
 # clone, the README's tools, and the packages' tools and checkers.
+# shellcheck disable=SC2034 # read by make-release.sh and .ci/install.sh
 release_tools=(git cmake g++ musl-tools libgtest-dev locales file dpkg-dev lintian rpm rpmlint)
 
 # target_needs RELEASE [PRESET...]: what the targets' builds need on
