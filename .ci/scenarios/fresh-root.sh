@@ -290,6 +290,7 @@ debian_recipe() {
 	cat "$bare.log"
 	said "$bare.log" "installed-program PASS" || { echo "ci: the autopkgtest did not pass installed-program"; return 1; }
 	echo "ci: $(basename "$bare"): the autopkgtest passes on a root with only its Depends and autopkgtest"
+	drop_root "$bare"
 	# Its test, on the build's root, with a wrong program put in the
 	# program's place, where it must fail.
 	local test_command
@@ -314,7 +315,6 @@ debian_recipe() {
 	[[ -n $listed && $ran == "$listed" ]] ||
 		{ echo "ci: the autopkgtest ran ${ran:-no} tests, of the $listed its build lists"; return 1; }
 	echo "ci: $(basename "$bare"): the autopkgtest ran all $listed tests its build lists"
-	drop_root "$bare"
 }
 
 # recipe_files ROOT: in the user's home, the changelog a packager writes
