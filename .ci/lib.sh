@@ -187,10 +187,10 @@ list_builds() {
 	builds=(
 		"test            | musl static   | the README's"
 		"test-clang      | musl static   | the README's"
-		"default         | musl static   | $(build_command default)"
-		"dynamic         | glibc dynamic | $(build_command dynamic)"
-		"dev             | musl static   | $(build_command dev)"
-		"sanitize        | glibc dynamic | $(build_command sanitize)"
+		"default         | $(build_links default "$host_release") | $(build_command default)"
+		"dynamic         | $(build_links dynamic "$host_release") | $(build_command dynamic)"
+		"dev             | $(build_links dev "$host_release") | $(build_command dev)"
+		"sanitize        | $(build_links sanitize "$host_release") | $(build_command sanitize)"
 		"ci-clang        | musl static   | ${clang[*]}"
 		"ci-debian       | musl static   | $debian_flags cmake --preset default -DCMAKE_BUILD_TYPE=None"
 		"ci-glibc        | glibc static  | cmake --preset default -DTIMESTAMP_LIBC=system"
@@ -200,7 +200,7 @@ list_builds() {
 	)
 	# The target's build (a kernel this release lacks comes from the
 	# newest that has it); this machine's others are above.
-	preset_build() { builds+=("$1 | $(target_links) | $(build_command "$1")"); }
+	preset_build() { builds+=("$1 | $(build_links "$1" "$host_release") | $(build_command "$1")"); }
 	targets_into debians debian
 	for debian in "${debians[@]}"; do
 		target_row "$debian"
