@@ -37,10 +37,15 @@ for name in $(packaging/make-release.sh --list); do
 		die "CI built no $name, which the release takes, with the command make-release.sh --build runs"
 done
 doc RELEASING.md 'packaging/make-release.sh --take "$PART"' | tee build-ci/release-cut.log
-# It names the commit's tag, once, or says it has none.
-if tag=$(git describe --exact-match --tags HEAD 2>/dev/null); then said_tag="the tag $tag"; else said_tag="no tag names the commit"; fi
-(($(grep -cx "make-release: $said_tag" build-ci/release-cut.log) == 1)) ||
-	die "make-release.sh said of the tag: $(grep tag build-ci/release-cut.log), not: $said_tag"
+# names_tag LOG: a cut's LOG names the commit's tag, once, or says it
+# has none.
+names_tag() {
+	local tag said_tag
+	if tag=$(git describe --exact-match --tags HEAD 2>/dev/null); then said_tag="the tag $tag"; else said_tag="no tag names the commit"; fi
+	(($(grep -cx "make-release: $said_tag" "$1") == 1)) ||
+		die "make-release.sh said of the tag: $(grep tag "$1"), not: $said_tag"
+}
+names_tag build-ci/release-cut.log
 commit=$(git rev-parse HEAD)
 [[ $(sed -n 1p release/SOURCE) == "timestamp $version, cut from commit $commit"* ]] ||
 	die "release/SOURCE says: $(<release/SOURCE)"
@@ -184,8 +189,8 @@ git tag -v "v$version" >build-ci/tag-verify.log 2>&1 || { cat build-ci/tag-verif
 # A cut of the tagged commit names its tag, once; it is cut whole again,
 # after the faults above were taken out.
 packaging/make-release.sh --take "$PART" >build-ci/release-tagged.log 2>&1 || { cat build-ci/release-tagged.log; die "make-release.sh failed on the tagged commit"; }
-(($(grep -cx "make-release: the tag v$version" build-ci/release-tagged.log) == 1)) ||
-	die "make-release.sh said of the tag: $(grep tag build-ci/release-tagged.log)"
+[[ $(git describe --exact-match --tags HEAD) == "v$version" ]] || die "the run's tag v$version does not name the commit"
+names_tag build-ci/release-tagged.log
 git tag -d "v$version" >/dev/null
 unsigned=$(cd release && ls timestamp-*.rpm)
 cp "release/$unsigned" build-ci/unsigned.rpm
