@@ -76,33 +76,13 @@ shows_time() {
 	[[ $last =~ $time_line ]] || { echo "ci: no time line at the end of $1"; return 1; }
 }
 
-# What ctest said of the build folder DIR, in a scenario's LOG: the
-# output of the commands that ran its tests (a workflow preset's, or the
-# README's test command's).
-ctest_said() {
-	awk -v dir="$1" '
-		/^ci: [^:]+: [^:]+: / {
-			command = $0; sub(/^ci: [^:]+: [^:]+: /, "", command); here = ""
-			target = ""
-			if (match(command, /^TARGET=[^ ]+ /)) { target = substr(command, 8, RLENGTH - 8); command = substr(command, RLENGTH + 1) }
-			if (match(command, /^cmake --workflow --preset [^ ]+$/)) {
-				preset = substr(command, 27)
-				here = "build-" (preset == "cross" || preset == "kernel" ? target : preset)
-			}
-			else if (index(command, "ctest --test-dir build ")) here = "build"
-			next
-		}
-		here == dir' "$2"
-}
-# audit_root NAME SCENARIO: audits the skips of each build the scenario
-# SCENARIO made in the root NAME, by what ctest said in its log; then
-# the root's copy goes, which nothing reads after.
+# audit_root NAME: audits the skips of each build made in the root NAME;
+# then the root's copy goes, which nothing reads after.
 audit_root() {
 	local log dir
 	for log in "$fresh/$1/home/newuser/$unpacked"/build*/Testing/Temporary/LastTest.log; do
 		dir=${log%/Testing/Temporary/LastTest.log}
-		ctest_said "${dir##*/}" "$fresh/$2.log" >"$fresh/$1.${dir##*/}.ctest"
-		audit_skips "$1, ${dir##*/}" "$dir" "$fresh/$1.${dir##*/}.ctest" "$fresh/$1"
+		audit_skips "$1, ${dir##*/}" "$dir" "$fresh/$1"
 	done
 	drop_root "$fresh/$1"
 }
@@ -124,7 +104,7 @@ without_musl() {
 	shows_time "$root.run" || return 1
 	said "$root.run" "musl is not found for $(dpkg-architecture -qDEB_HOST_MULTIARCH)" || { echo "ci: configure did not warn"; return 1; }
 	said "$root.run" "timestamp links glibc, as a static PIE" || { echo "ci: it did not link glibc"; return 1; }
-	audit_root without-musl without_musl
+	audit_root without-musl
 }
 
 # A new user with the README's install line: the musl build, its tests,
@@ -159,7 +139,7 @@ with_musl() {
 		left_nothing "$root" || { cat "$root.run" 2>/dev/null; return 1; }
 	shows_time "$root.run" || return 1
 	said "$root.run" "timestamp links musl, as a static PIE" || { echo "ci: it did not link musl"; return 1; }
-	audit_root with-musl with_musl
+	audit_root with-musl
 }
 
 # side_by_side ROOT DOC NAME...: the builds NAME, each once DOC is found
@@ -218,7 +198,7 @@ cross_builds() {
 	echo "ci: $(basename "$root"): docs/targets.md: $run"
 	as_user "$root" "$unpacked" "$run" >"$root.run" 2>&1 &&
 		left_nothing "$root" || { cat "$root.run" 2>/dev/null; return 1; }
-	shows_time "$root.run" && audit_root cross cross_builds
+	shows_time "$root.run" && audit_root cross
 }
 
 # On a release other than this machine's, whose builds CI's own table
@@ -264,7 +244,7 @@ every_preset() {
 	for preset in "${at_once_unserved[@]}"; do
 		echo "ci: ${root##*/}: not run: $preset: $(grep -A3 -m1 'run: the archive serves no ' "$root.$preset.log")"
 	done
-	left_nothing "$root" && audit_root every-preset every_preset
+	left_nothing "$root" && audit_root every-preset
 }
 
 # A Debian maintainer's package from the recipe in packaging/debian, as

@@ -10,7 +10,7 @@ needs build-ci/builds
 step "what each build skipped, and why"
 while IFS='|' read -r name _; do
 	name=$(trim "$name")
-	audit_skips "$name" "$(build_dir "$name")" "build-ci/$name.log"
+	audit_skips "$name" "$(build_dir "$name")"
 done <build-ci/builds
 [[ -s build-ci/skips ]] || echo "ci: no build skipped a test"
 
