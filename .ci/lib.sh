@@ -92,19 +92,21 @@ same_choices() {
 	echo "ci: $1: $(linked "$dir/first"), the same either way"
 }
 
-# at_once PREFIX FUNCTION NAME...: FUNCTION NAME for each NAME, as many
-# at a time as the machine has cores (a kernel build's machine must come
-# up in time), its output in PREFIXNAME.log; a line says how each went.
-# Fails where one failed, naming it in at_once_failed, or, where a
-# kernel build failed only as the archive serves its kernel for no
-# release and the runner said so with apt's words, in at_once_unserved.
-# (The jobs are counted in a subshell of their own, which sees no others.)
+# at_once [--all] PREFIX FUNCTION NAME...: FUNCTION NAME for each NAME,
+# all at once, or as many at a time as there are cores (a kernel build's
+# machine must come up in time), its output in PREFIXNAME.log.  Fails
+# where one failed, naming it in at_once_failed, or, a kernel build whose
+# runner said the archive serves its kernel for no release, in
+# at_once_unserved.  (A subshell counts its own jobs alone.)
 at_once() {
-	local prefix=$1 function=$2 name status
+	local jobs prefix function name status
+	jobs=$(nproc)
+	[[ $1 != --all ]] || { jobs=$(($# - 3)); shift; }
+	prefix=$1 function=$2
 	shift 2
 	(
 		for name; do
-			while (($(jobs -rp | wc -l) >= $(nproc))); do wait -n || true; done
+			while (($(jobs -rp | wc -l) >= jobs)); do wait -n || true; done
 			(
 				begun=$SECONDS status=0
 				rm -f "$prefix$name.status"

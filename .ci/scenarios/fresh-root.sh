@@ -390,38 +390,18 @@ analysers() {
 # all the documents' commands, and there every preset where it is not
 # this machine's (the table says nothing yet of testing).
 scenarios=(without_musl with_musl cross_builds debian_sbuild)
-also=", sbuild"
-if [[ $release == "$analysers_release" ]]; then
-	scenarios+=(analysers)
-	also+=", the analysers"
-fi
-if [[ $release == "$host_release" ]]; then
-	scenarios+=(reprotest_builds)
-	also+=", reprotest"
-fi
-if $release_numbered; then
-	scenarios+=(debian_recipe)
-	also+=", docs/distributions.md's Debian recipe"
-	if [[ $release != "$host_release" ]]; then
-		scenarios+=(every_preset)
-		also+=", and every other preset"
-	fi
-fi
-step "the README's and HACKING.md's commands on the fresh Debian $release root, with musl and without$also"
-scenario_pids=()
-for scenario in "${scenarios[@]}"; do
-	"$scenario" >"$fresh/$scenario.log" 2>&1 &
-	scenario_pids+=("$!")
+[[ $release != "$analysers_release" ]] || scenarios+=(analysers)
+[[ $release != "$host_release" ]] || scenarios+=(reprotest_builds)
+! $release_numbered || scenarios+=(debian_recipe)
+! $release_numbered || [[ $release == "$host_release" ]] || scenarios+=(every_preset)
+step "the documents' commands on the fresh Debian $release root: ${scenarios[*]}"
+scenario() { "$1"; }
+at_once --all "$fresh/" scenario "${scenarios[@]}" || true
+for scenario in "${at_once_failed[@]}"; do
+	echo "ci: ---- log of $scenario ----"
+	cat "$fresh/$scenario.log"
 done
-failed=()
-for i in "${!scenario_pids[@]}"; do
-	wait "${scenario_pids[$i]}" || failed+=("$i")
-done
-for i in "${failed[@]}"; do
-	echo "ci: ---- log of ${scenarios[$i]} ----"
-	cat "$fresh/${scenarios[$i]}.log"
-done
-((${#failed[@]} == 0)) || die "the fresh root's scenarios failed"
+((${#at_once_failed[@]} == 0)) || die "the fresh root's scenarios failed: ${at_once_failed[*]}"
 for scenario in "${scenarios[@]}"; do
 	grep '^ci: ' "$fresh/$scenario.log" || die "the scenario $scenario said nothing of what it did"
 done
