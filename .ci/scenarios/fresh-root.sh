@@ -422,29 +422,27 @@ if ! $release_numbered; then
 fi
 step "the Debian recipe's package on Debian $release, by the user and by sbuild: lintian, blhc, piuparts, its dynamic program, nocheck"
 recipe_deb=$fresh/debian-package/home/newuser/timestamp_$version-1_${deb_arch}.deb
-recipe_changes=${recipe_deb%.deb}.changes
-[[ -s $recipe_changes ]] || die "the recipe made no $recipe_changes"
-# The source package, the program's and its debug symbols'.  A first
-# upload would close its ITP bug; this throw-away one has none.
-suppressed=initial-upload-closes-no-bugs
-report=$(lintian --fail-on error,warning --suppress-tags "$suppressed" "$recipe_changes" 2>&1) ||
-	die "lintian on the recipe's packages: $report"
-for made in "timestamp_$version-1.dsc" "timestamp-dbgsym_$version-1_$deb_arch.deb"; do
-	[[ -s ${recipe_deb%/*}/$made ]] || die "the recipe made no $made"
-done
-# Verbose by construction: no progress line for blhc to pair with a
-# command that a parallel build printed far from it.
-(($(grep -cE '^\[ *[0-9]+%\] Building (C|CXX) object' "$fresh/debian-package.build") == 0)) ||
-	die "the recipe's build log has CMake's progress lines: $(grep -m1 -E '^\[ *[0-9]+%\] Building (C|CXX) object' "$fresh/debian-package.build")"
-blhc --debian "$fresh/debian-package.build" || die "blhc --debian on the recipe's build log"
-# sbuild's build of the source package, as a build daemon's log.
 sbuild_deb=$fresh/sbuild/home/newuser/timestamp_$version-1_$deb_arch.deb
-sbuild_log=${sbuild_deb%.deb}.build
-needs "$sbuild_deb" "$sbuild_log"
-blhc --debian "$sbuild_log" || die "blhc --debian on sbuild's build log"
-said "$sbuild_log" "suite: ran to its end:" || die "sbuild's build did not run the suite"
-report=$(lintian --fail-on error,warning --suppress-tags "$suppressed" "${sbuild_deb%.deb}.changes" 2>&1) ||
-	die "lintian on sbuild's packages: $report"
+for made in "${recipe_deb%.deb}.changes" "${recipe_deb%/*}/timestamp_$version-1.dsc" \
+	"${recipe_deb%/*}/timestamp-dbgsym_$version-1_$deb_arch.deb" "$sbuild_deb" "${sbuild_deb%.deb}.changes" "${sbuild_deb%.deb}.build"; do
+	[[ -s $made ]] || die "the recipe's builds made no $made"
+done
+# The source package, the program's and its debug symbols', of the user
+# and of sbuild.  A first upload would close its ITP bug; this throw-away
+# one has none.
+for changes in "${recipe_deb%.deb}.changes" "${sbuild_deb%.deb}.changes"; do
+	report=$(lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "$changes" 2>&1) ||
+		die "lintian on $changes: $report"
+done
+# The build logs, the user's and sbuild's (a build daemon's), verbose by
+# construction: no progress line for blhc to pair with a command that a
+# parallel build printed far from it.  Each check ran the suite to its end.
+for log in "$fresh/debian-package.build" "${sbuild_deb%.deb}.build"; do
+	(($(grep -cE '^\[ *[0-9]+%\] Building (C|CXX) object' "$log") == 0)) ||
+		die "$log has CMake's progress lines: $(grep -m1 -E '^\[ *[0-9]+%\] Building (C|CXX) object' "$log")"
+	blhc --debian "$log" || die "blhc --debian on $log"
+	said "$log" "suite: ran to its end:" || die "the check in $log did not run the suite"
+done
 # piuparts installs, removes and purges both packages on a copy of the
 # base root.  Debian 13's debconf leaves its own temporary folder, which
 # Debian 12's piuparts (1.1.7) does not know to be debconf's.
@@ -454,23 +452,18 @@ as_root piuparts --existing-chroot="$fresh/base" --keep-sources-list --distribut
 	{ cat "$fresh/piuparts.log"; die "piuparts on the recipe's packages"; }
 said "$fresh/piuparts.log" "PASS: All tests." || { cat "$fresh/piuparts.log"; die "piuparts did not pass all its tests"; }
 echo "ci: piuparts: the recipe's packages install, remove and purge cleanly on Debian $release"
-# Its check (dh_auto_test, a plain ctest) ran the suite to its end, and
-# no packaging test.
-said "$fresh/debian-package.build" "suite: ran to its end:" || die "the recipe's check did not run the suite"
+# Its check (dh_auto_test, a plain ctest) ran no packaging test.
 labels=$(sed -n 's/^\([a-z]*\) *= .*/\1/p' "$fresh/debian-package.build" | LC_ALL=C sort | tr '\n' ' ')
 [[ $labels == "behaviour build harness " ]] || die "the recipe's check ran the labels: $labels"
 # The recipe's program, the user's and sbuild's alike (but for the two
 # sections a debhelper build adds: .gnu_debuglink, and the build ID,
 # which hashes the debugging information), is the system's C library's
 # dynamic build, and its package depends on libc6.
-rm -rf "$fresh/compare"
-mkdir -p "$fresh/compare"
-for made in recipe sbuild; do
-	deb=$recipe_deb
-	[[ $made == recipe ]] || deb=$sbuild_deb
-	dpkg-deb -x "$deb" "$fresh/compare/$made"
+rm -rf "$fresh/compare" && mkdir -p "$fresh/compare"
+for made in "recipe $recipe_deb" "sbuild $sbuild_deb"; do
+	dpkg-deb -x "${made#* }" "$fresh/compare/${made%% *}"
 	objcopy --remove-section=.gnu_debuglink --remove-section=.note.gnu.build-id \
-		"$fresh/compare/$made/usr/bin/timestamp" "$fresh/compare/$made.program"
+		"$fresh/compare/${made%% *}/usr/bin/timestamp" "$fresh/compare/${made%% *}.program"
 done
 same "$fresh/compare/sbuild.program" "$fresh/compare/recipe.program" ||
 	die "sbuild's package holds another program than the user's build of the recipe"
