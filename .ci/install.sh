@@ -2,21 +2,12 @@
 # shellcheck shell=bash disable=SC2154 # host_release, may_install and target_needs's
 # arrays: from lib.sh and .ci/run, which source this file after lib.sh.
 # Sourced by .ci/run: installs what the builds and the scenarios need, with
-# may_install set; otherwise lists what is missing and stops.
-#
-# What a cut needs (release_tools, in cmake/targets.sh), CI's own tools,
-# then what the table's targets need on this Debian release
-# (target_needs).  mmdebstrap makes
-# the fresh roots the documents are tried in, and, with sudo and
-# systemd-nspawn, the root RELEASING.md's Debian 13 part is made in;
-# blhc reads the build log of the Debian package made there, and
-# piuparts installs and purges it.  reprotest, with what it varies by
-# (disorderfs, faketime and every locale), rebuilds the release's files.
-# llvm gives clang's cross build the objcopy, strip and objdump that read
-# its target's files.  diffoscope shows how two builds differ, where they
-# do; of its tools, it takes only those it cannot work without (no
-# recommends), as the files it reads need none of the others, and so
-# does reprotest, which recommends all of diffoscope.
+# may_install set; otherwise lists what is missing and stops: what a cut
+# needs (release_tools, in cmake/targets.sh), CI's own tools, and what the
+# table's targets need here (target_needs).  llvm gives clang's cross
+# build the binutils that read its target's files.  reprotest varies by
+# disorderfs, faketime and every locale.  diffoscope, and reprotest,
+# which recommends all of diffoscope's tools, take none they recommend.
 packages=("${release_tools[@]}" clang llvm libc6-dev groff-base shellcheck hyperfine valgrind strace
 	qemu-user-static qemu-user cpio xxd mmdebstrap sudo systemd-container blhc piuparts disorderfs faketime locales-all)
 target_needs "$host_release"
@@ -29,11 +20,10 @@ missing_architectures=()
 for arch in "${architectures[@]}"; do
 	(($(dpkg --print-foreign-architectures | grep -cx "$arch") > 0)) || missing_architectures+=("$arch")
 done
-# apt-get satisfy takes each list as one line of dependencies, and
-# installs what is missing of it; simulated, it names that (or fails,
-# where the lists do not yet know a package or an architecture).  A
-# virtual package, as qemu-user-static is from Debian 14 on, is there
-# where what provides it is.
+# apt-get satisfy takes each list as one line of dependencies (a virtual
+# package, as qemu-user-static is from Debian 14, among them), and
+# installs what is missing; simulated, it names that, or fails where the
+# lists do not yet know a package or an architecture.
 line() { local IFS=,; echo "$*"; }
 satisfy() { as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -q satisfy "$@"; }
 lacking() { apt-get satisfy -s -q=2 "$@" 2>/dev/null | sed -n 's/^Inst \([^ ]*\) .*/\1/p' || echo "(what apt's lists do not know)"; }

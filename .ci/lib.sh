@@ -39,9 +39,8 @@ doc_block() {
 
 trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; echo "${s%"${s##*[![:space:]]}"}"; }
 
-# Whether a document has a command line as it stands, word for word, on
-# a line of its own (indented, in a list, or not), or as a span of code
-# in its text (`...`, across the lines it is wrapped on).
+# Whether a document has a command word for word, on a line of its own
+# (indented or not) or as a span of code (`...`, however wrapped).
 # (grep -c reads to the end: -q would leave sed writing to a closed pipe.)
 in_doc() {
 	(($(sed 's/^ *//' "$1" | grep -cxF -- "$2") > 0)) ||
@@ -77,10 +76,9 @@ choices() {
 probes() { grep -E '^TIMESTAMP_[A-Z0-9_]+:INTERNAL=' "$1/CMakeCache.txt" | LC_ALL=C sort; }
 
 # same_choices NAME FIRST SECOND: runs the configure commands FIRST and
-# SECOND, each with DIR for a folder of its own under build-ci/same/NAME,
-# and fails where the two chose otherwise, or where a probe of SECOND's
-# answered otherwise in FIRST's.  (A folder configured again keeps the
-# answers of probes its new options no longer ask.)
+# SECOND, each with DIR for a folder of its own, and fails where the two
+# chose otherwise, or where FIRST's folder answered a probe SECOND asked
+# otherwise (a folder keeps answers its new options no longer ask for).
 same_choices() {
 	local dir=build-ci/same/$1 other
 	rm -rf "$dir" && mkdir -p "$dir"
@@ -170,17 +168,12 @@ cut_takes() {
 	done
 }
 
-# list_builds: writes CI's table of builds to build-ci/builds, a line
-# each, "NAME | LINKS | COMMAND", and what this machine cannot build, with
-# why, to build-ci/not-built.  LINKS: what its configure must choose.
-# COMMAND: a user's build, as build_command gives it (cmake/targets.sh),
-# whose presets the documents name; CI's own (ci-*), a configure of a
-# user's preset that .ci/run makes in build-ci/NAME, builds and tests;
-# or, for "test" and "test-clang", the README's test command as it
-# stands, as a user runs it with g++ and with clang++.  This machine's
-# own builds first; then, for each target of the table, its preset (run
-# on its own kernel too where it has one) and CI's builds of its ci
-# column, which link as the table says of this Debian release.
+# list_builds: CI's table of builds, "NAME | LINKS | COMMAND" a line, in
+# build-ci/builds, and what this machine cannot build, with why, in
+# build-ci/not-built.  LINKS: what its configure must choose.  COMMAND: a
+# preset's (build_command), a configure of CI's own (ci-*), which .ci/run
+# builds and tests, or the README's test command (test, test-clang).
+# This machine's builds first; then each target's, and its ci column's.
 list_builds() {
 	local builds debian debians clang=(CC=/nonexistent/cc cmake --preset default -DCMAKE_CXX_COMPILER=clang++)
 	local debian_flags='CXXFLAGS="$TIMESTAMP_CI_DEBIAN_CXXFLAGS" LDFLAGS="$TIMESTAMP_CI_DEBIAN_LDFLAGS"'

@@ -1,24 +1,17 @@
 # SPDX-License-Identifier: MIT
 # shellcheck shell=bash disable=SC2154 # host_release: from lib.sh, sourced first
-# Sourced by .ci/run and the scenarios that use them: fresh Debian roots,
-# as a new user has one, to run the documents' commands in with only the
-# packages they name.
-#
-# The root is made with mmdebstrap (minbase, and sudo, as Debian's
-# installer gives a user with no root password) from the archive this
-# machine installs from, with this machine's apt sources, and keeps its
-# package lists, as an installed system does.  Its user, "newuser", may
-# sudo without a password; apt answers its own questions as the user
-# would (yes), since CI has no terminal.  apt installs no recommended
-# packages there: what a document's command needs, it must name.  Nor
-# does it keep its caches, which each scenario's root would hold again.
+# Sourced by .ci/run and the scenarios: fresh Debian roots, as a new user
+# has one, to run the documents' commands in with only what they name.
+# mmdebstrap makes one (minbase, and sudo, as Debian's installer gives a
+# user with no root password) from this machine's archive, keeping the
+# package lists.  Its user, "newuser", may sudo without a password; apt
+# says yes for it (CI has no terminal), installs no recommended package
+# (a document must name what it needs) and keeps no cache.
 
-# fresh_root DIR SUITE: makes the root of Debian's SUITE (bookworm,
-# trixie, forky, sid) in DIR.  This machine's own release gets its apt
-# sources; another gets a list of its own suite alone, from the same
-# archive.  It, overlay_root and user_file make a root's files as a
-# system's are, whatever the umask CI runs under (sudo keeps the
-# stricter of its own and the user's), in a subshell of their own.
+# fresh_root DIR SUITE: the root of Debian's SUITE (bookworm, trixie, ...)
+# in DIR, with this machine's apt sources, or, for another release, its
+# suite alone from the same archive.  It, overlay_root and user_file make
+# files as a system's are, whatever CI's umask (sudo keeps the stricter).
 fresh_root() (
 	umask 022
 	local dir=$1 suite=$2 mirror host sources=() options=()
@@ -56,14 +49,11 @@ fresh_root() (
 	[[ -z $mounted ]] || { echo "ci: mmdebstrap left mounted in the root: $mounted"; return 1; }
 )
 
-# once DIR [--on FROM] COMMAND...: the work of COMMAND, whose output goes
-# to DIR.said, done once, by whichever asks first: .ci/run, beside its
-# builds, or the first scenario that needs it.  One that asks meanwhile
-# waits for it; each is told how it went.  What made it is recorded in
-# DIR.record: the command, the code of the function it runs and, with
-# --on, the record of the root FROM it starts from.  Where that differs
-# (a scenario run alone after the code or a document changed), DIR is
-# made again, and so is all that starts from it.
+# once DIR [--on FROM] COMMAND...: COMMAND, its output in DIR.said, run
+# once by whichever asks first (.ci/run, or a scenario); one that asks
+# meanwhile waits, and each is told how it went.  DIR.record keeps the
+# command, its function's code and, with --on, FROM's record: where that
+# differs (a scenario run alone after a change), DIR is made again.
 once() {
 	local dir=$1 holder record from=
 	shift
@@ -99,11 +89,10 @@ base_root() {
 		{ echo "ci: the fresh Debian $1 root could not be made"; return 1; }
 }
 
-# part_root RELEASE: RELEASING.md's step 4 on Debian RELEASE, its
-# commands as they stand: a root of it that mmdebstrap makes in
-# build-ci/part-RELEASE, a clone of this commit in it (part_clone), and
-# the release commands run there in systemd-nspawn: the files the cut
-# takes from there, in the clone's release/, made once.
+# part_root RELEASE: RELEASING.md's step 4 on Debian RELEASE, as its
+# commands stand: a root in build-ci/part-RELEASE, a clone of this commit
+# in it (part_clone), and the cut's commands run there in systemd-nspawn,
+# once: what the cut takes from there, in the clone's release/.
 part_clone=srv/timestamp
 part_root() { once "build-ci/part-$1" release_part "$1"; }
 release_part() {
@@ -158,11 +147,10 @@ release_part() {
 	echo "ci: part-$from: $said_source"
 }
 
-# overlay_root FROM DIR: the made root FROM (a base, or a root made so
-# and unmounted), for one scenario, in DIR: an overlay whose upper layer
-# (DIR.layer/upper) takes what the scenario changes, so that the
-# scenarios share one copy of FROM, which none may change.  It stays
-# mounted until unmount_roots.
+# overlay_root FROM DIR: the made root FROM, for one scenario, in DIR: an
+# overlay whose upper layer (DIR.layer/upper) takes what it changes, so
+# the scenarios share one copy of FROM.  It stays mounted until
+# unmount_roots.
 overlay_root() (
 	umask 022
 	local lower
@@ -186,12 +174,11 @@ unmount_roots() {
 	((${#mounts[@]} == 0)) || as_root umount "${mounts[@]}"
 }
 
-# as_user ROOT FOLDER COMMAND: runs COMMAND with bash -euo pipefail, as the
-# root's user, in FOLDER of its home, in a private mount namespace whose
-# root the root becomes (pivot_root, not chroot: the kernel refuses a
-# chrooted process a user namespace, which the release archive's test
-# makes).  in_root USER ROOT FOLDER COMMAND: the same as USER (root, in
-# the release's part root, which has no other).
+# as_user ROOT FOLDER COMMAND: COMMAND, with bash -euo pipefail, as the
+# root's user, in FOLDER of its home, in a mount namespace whose root the
+# root becomes (pivot_root: the kernel refuses a chrooted process the
+# user namespace the release archive's test makes).  in_root USER ROOT
+# FOLDER COMMAND: the same as USER.
 as_user() { in_root newuser "$@"; }
 in_root() {
 	local script

@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The documents' commands as a new user and a distribution's packager
-# meet them: on a fresh Debian of the release given (12, 13, testing)
-# with only the packages the documents name, from the release's source
-# archive, as a user who is not root.  Needs the release scenario's
-# source archive.
+# meet them: on a fresh Debian RELEASE (12, 13, testing) with only the
+# packages the documents name, from the release scenario's source
+# archive, as a user who is not root.
 #
 # usage: .ci/scenarios/fresh-root.sh RELEASE
 set -euo pipefail
@@ -23,8 +22,7 @@ unpacked=timestamp-$version
 glibc_install=${readme_install/ musl-tools/}
 fresh=build-ci/fresh-$release
 deb_arch=$(dpkg --print-architecture)
-release_numbered=false
-[[ ! $release =~ ^[0-9]+$ ]] || release_numbered=true
+[[ $release =~ ^[0-9]+$ ]] && release_numbered=true || release_numbered=false
 
 step "a fresh Debian $release root, from the archive apt installs from"
 mkdir -p "$fresh"
@@ -65,7 +63,6 @@ left_nothing() {
 	left=$(cd "$1" && as_root find tmp var/tmp -mindepth 1 ! -path 'tmp/.*-unix')
 	[[ -z $left ]] || { echo "ci: $(basename "$1") left in its temporary folders: $left"; return 1; }
 }
-
 
 # shows_time FILE: shows what a scenario's run command wrote, whose last
 # line must be the program's.
@@ -314,15 +311,11 @@ recipe_files() {
 
 # The recipe as Debian's build daemons build it: the source package
 # that dpkg-source makes, built by sbuild in a clean root of the release
-# that mmdebstrap makes, both as the user (unshare mode, in the
-# subordinate IDs useradd gave them), from the release's apt sources
-# and options (testing's lists are taken past their Valid-Until).
-# The upload is for unstable, as the changelog says, built in the
-# release's root.  Debian 13's sbuild brings up the build's network
-# with ip, from iproute2, which it only recommends; it mounts the
-# machine's /sys, which as_user gives the root.  The clean root's
-# tarball is zstd's, which packs and unpacks it several times faster
-# than gzip.
+# that mmdebstrap makes, both as the user (unshare mode), from the
+# release's apt sources and options (testing's lists are taken past
+# their Valid-Until).  Debian 13's sbuild brings up the build's network
+# with ip, from iproute2, which it only recommends.  The clean root is
+# packed by zstd, several times faster than gzip.
 debian_sbuild() {
 	local root=$fresh/sbuild suite
 	suite=$(debian_suite "$release")
@@ -339,18 +332,14 @@ debian_sbuild() {
 }
 
 # reprotest builds the recipe's package twice, with its tests, the
-# second time varying all it can: the build path, time (the harness
-# reads the real clock, and runs the programs on it), locale, time zone,
-# host name, number of CPUs (the first build has one, the second more,
-# and each build uses all it has), umask, file order and more.  Not the
-# user: this reprotest runs "sudo -h localhost", which sudo refuses
-# since 1.9; so another user builds the recipe's packages again after
-# it, and they must be the ones reprotest found, bit for bit, under
-# nocheck.  It runs as root, as disorderfs, which varies the file order,
-# needs /dev/fuse, root's alone here.  reprotest only recommends
-# diffoscope: the minimal one, without its hundreds of tools, shows
-# where two builds differ.  (The project's own files reprotest builds
-# on this machine, with the release's as the control: reproducible.sh.)
+# second time varying all it can (build path, time, locale, time zone,
+# host name, CPUs, umask, file order and more) but the user: this
+# reprotest runs "sudo -h localhost", which sudo refuses since 1.9.  So
+# another user builds the packages again after it, under nocheck, and
+# they must be reprotest's, bit for bit.  It runs as root, as
+# disorderfs needs /dev/fuse, root's alone here.  The minimal
+# diffoscope shows where two builds differ.  (The project's own files:
+# reproducible.sh.)
 reprotest_builds() {
 	local root=$fresh/reprotest
 	scenario_root "$root" readme && recipe_files "$root" &&

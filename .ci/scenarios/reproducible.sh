@@ -10,21 +10,15 @@ source .ci/root.sh
 needs release/SHA256SUMS build-default/CMakeCache.txt
 this_release
 
-# A stranger's build of this commit, from a fresh clone, under umask
-# 077 and with nothing set by the builder, gives the release's files
-# bit for bit, for every target (its Debian package, and its release
-# archive where it links musl), the dynamic build's RPM and the source
-# archive.  reprotest makes each build here, varying all it can but the
-# user (build path, time, locale, time zone, host name, kernel, CPUs,
-# file order and more), and compares it with the release's files, made
-# minutes before in CI's build folders, as its control.  The dynamic and
-# the glibc static builds' Debian packages, which the release does not
-# hold, it builds twice and compares; the dynamic build's RPM is then
-# compared with the release's, signed since.  A target the cut takes
-# from another release is built the same way on the release scenario's
-# root of it, which has no reprotest, and compared here.  What
-# reprotest cannot vary here, another user and another file system, the
-# next step varies.
+# A stranger's build of this commit, from a fresh clone, under umask 077
+# with nothing set, gives every release file bit for bit.  reprotest
+# makes each build, varying all it can but the user (path, time, locale,
+# time zone, host name, kernel, CPUs, file order and more), with the
+# release's files as its control.  The glibc and dynamic builds, whose
+# packages the release does not hold, it builds twice; the RPM is then
+# compared with the release's, signed since.  A target the cut takes from
+# another release is built on the release scenario's root of it, which
+# has no reprotest.  Another user and file system: the next step.
 step "reproducible release files, for every target, by reprotest"
 # (reprotest, as root, leaves folders of its own there.)
 as_root rm -rf build-ci/reproducible
@@ -44,11 +38,9 @@ done
 # A clone with all its objects: reprotest's varied builds see no path
 # outside it, where CI's clone borrows its objects from.
 git clone -q --no-local . build-ci/reproducible/source
-# reprotest_files NAME DEBIAN OPTIONS: reprotest's build of NAME.  The
-# musl flavour and the targets' builds make release files, which are its
-# control, laid out as reprotest lays out a build's: the package, the
-# archive where it links musl, and, of this machine's, the source
-# archive.  The others make two builds of their own.
+# reprotest_files NAME DEBIAN OPTIONS: reprotest's build of NAME, whose
+# control, where it makes release files, is those, laid out as reprotest
+# lays out a build's.
 reprotest_files() {
 	local name=$1 dir=build-ci/reproducible/$1 command artifacts='build/timestamp_*.deb' control=() file
 	target_row "$2"
@@ -81,11 +73,9 @@ reprotest_files() {
 		{ cat "$dir.log"; echo "ci: reprotest's builds of $name differ${control:+ from those of the release}"; return 1; }
 	as_root chmod -R a+rX "$dir/store"
 }
-# part_files DEBIAN RELEASE: a target the cut takes from another
-# release, built on the release scenario's root of it, as its root (it
-# has no other user), beside the clone there, under umask 077 and with
-# nothing set; its files copied out (made readable to all first, for CI
-# to copy whoever it runs as).
+# part_files DEBIAN RELEASE: a target the cut takes from RELEASE, built
+# on the release scenario's root of it, as root (its only user), under
+# umask 077 with nothing set; its files made readable, and copied out.
 part_files() {
 	local root=build-ci/part-$2 dir=build-ci/reproducible/$1 made=/srv/repro-$1
 	needs "$root/$part_clone/release/SOURCE"
@@ -151,12 +141,10 @@ for file in release/*; do
 done
 echo "ci: ${#compared[@]} release files made again by reprotest's varied builds, or on Debian ${!takes_from[*]}, the same bit for bit"
 
-# The source archive again, as another user (nobody) makes it, in a
-# clone of that user's on another file system (a tmpfs), under umask
-# 027; then this machine's Debian package, built from that archive
-# alone, outside any checkout and with nothing set, as a distribution
-# builds it.  (The clone is of a bundle: git refuses to read a
-# repository of another user's.)
+# The source archive again, made by another user (nobody) in a clone of
+# its own (of a bundle: git refuses another user's repository) on another
+# file system (a tmpfs), under umask 027; then this machine's package,
+# from that archive alone, with nothing set, as a distribution builds it.
 step "the source archive, made by another user on another file system, and the Debian package built from it"
 source_archive=timestamp-$version.tar.gz package=timestamp_${version}_$(dpkg --print-architecture).deb
 for file in "$source_archive" "$package"; do
