@@ -1,21 +1,22 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The suite, testing an installed program (TIMESTAMP_INSTALLED_PROGRAM),
-# fails each wrong one by the case that guards against its fault.  The
-# wrong programs are .ci/wrong/timestamp.c, each with one fault planted;
-# without one, the control, it passes those cases.  Needs nothing else.
+# fails each wrong one by the case that guards against its fault: the
+# program's own source, src/timestamp.cpp, with one fault planted by a
+# sed expression.  The source as it is, the control, passes those cases.
+# Needs nothing else.
 set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
 
-# FAULT (the macro, or "none") | the case that must fail
+# FAULT | the case that must fail | the sed expression that plants it
 wrong_programs=(
-	"none    | "
-	"PAD     | FakeClock/TimeLines.AreSecondsPeriodNanoseconds/FewNanosecondsAreNotPadded"
-	"VERSION | FakeClock/Ignores.ArgumentsAndEnvironment/Version"
-	"TWICE   | Stdout/Outputs.TakeTheLineInOneWrite/Pipe"
-	"EXIT0   | Stdout/Faults.AreReported/DiskFull"
-	"REFUSED | RealClock.RefusedClockIsReportedAsAFailedQuery"
+	"none    | | "
+	"PAD     | FakeClock/TimeLines.AreSecondsPeriodNanoseconds/FewNanosecondsAreNotPadded | s/\"%lld\\.%lld\\\\n\"/\"%lld.%09lld\\\\n\"/"
+	"VERSION | FakeClock/Ignores.ArgumentsAndEnvironment/Version | s/^int main()$/int main(int argc, char **)/; /^{$/a\\	if (argc > 1) return puts(\"timestamp 1.7.0\") == EOF;"
+	"TWICE   | Stdout/Outputs.TakeTheLineInOneWrite/Pipe | s/_IOFBF, sizeof buf)/_IOFBF, 8)/"
+	"EXIT0   | Stdout/Faults.AreReported/DiskFull | /^\tif (failed) {$/,/^\t}$/s/return 1;/return 0;/"
+	"REFUSED | RealClock.RefusedClockIsReportedAsAFailedQuery | /timespec_get failed!/{s/fputs(\"timespec_get failed!\", stderr)/puts(\"0.0\")/;n;s/return 1;/return 0;/}"
 )
 
 step "the suite fails each wrong installed program by its own case"
@@ -23,7 +24,15 @@ work=build-ci/wrong-programs
 rm -rf "$work"
 mkdir -p "$work"
 program=$PWD/$work/timestamp
-cc -O2 -o "$program" .ci/wrong/timestamp.c || die "the control did not build"
+# plant FAULT SED: the program, built by the system's compiler, with
+# the fault SED plants, which must change the source.
+plant() {
+	sed "$2" src/timestamp.cpp >"$work/$1.cpp"
+	[[ $1 == none ]] || ! cmp -s src/timestamp.cpp "$work/$1.cpp" ||
+		die "the fault $1 could not be planted: src/timestamp.cpp no longer has what '$2' changes"
+	c++ -O2 -o "$program" "$work/$1.cpp" || die "the program with $1 did not build"
+}
+plant none ""
 # One test build for them all, of the programs' link: each is put in
 # the same place in turn.
 cmake -S . -B "$work/build" -DTIMESTAMP_LIBC=system -DTIMESTAMP_STATIC=OFF \
@@ -32,7 +41,7 @@ cmake -S . -B "$work/build" -DTIMESTAMP_LIBC=system -DTIMESTAMP_STATIC=OFF \
 	{ cat "$work/configure.log" "$work/build.log"; die "the test build for the wrong programs failed"; }
 cases=()
 for row in "${wrong_programs[@]}"; do
-	IFS='|' read -r fault case <<<"$row"
+	IFS='|' read -r _ case _ <<<"$row"
 	case=$(trim "$case")
 	[[ -z $case ]] || cases+=("$case")
 done
@@ -44,11 +53,9 @@ done
 filter=$(printf '^%s$|' "${cases[@]}")
 filter=${filter%|}
 for row in "${wrong_programs[@]}"; do
-	IFS='|' read -r fault case <<<"$row"
+	IFS='|' read -r fault case sed <<<"$row"
 	fault=$(trim "$fault") case=$(trim "$case")
-	defines=()
-	[[ $fault == none ]] || defines=("-DWRONG_$fault")
-	cc -O2 "${defines[@]}" -o "$program" .ci/wrong/timestamp.c || die "the program with $fault did not build"
+	plant "$fault" "$(trim "$sed")"
 	status=0
 	ctest --test-dir "$work/build" -R "$filter" --output-on-failure --no-tests=error >"$work/$fault.log" 2>&1 || status=$?
 	failed=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Failed).*$/\1/p' "$work/$fault.log")
