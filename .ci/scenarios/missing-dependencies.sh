@@ -114,16 +114,8 @@ for debian in "${debians[@]}"; do
 	target_row "$debian"
 	[[ ${t[preset]} == default || -z ${t[qemu]} ]] || break
 done
-cross=(--toolchain cmake/toolchains/debian-cross.cmake "-DTIMESTAMP_TARGET=${t[debian]}")
-rm -rf build-ci/heal
-mkdir -p build-ci/heal
-if hidden "$(command -v "${t[gnu]}-g++")" cmake -B build-ci/heal/reused "${cross[@]}" \
-	-DTIMESTAMP_TESTS=OFF >build-ci/heal.log 2>&1; then
-	die "configure went on without the cross compiler"
-fi
-said build-ci/heal.log "sudo apt install g++-${t[gnu]}" || { cat build-ci/heal.log; die "configure did not say what to install"; }
-cmake -B build-ci/heal/reused -DTIMESTAMP_TESTS=OFF >>build-ci/heal.log 2>&1 &&
-	cmake -B build-ci/heal/fresh "${cross[@]}" -DTIMESTAMP_TESTS=OFF >>build-ci/heal.log 2>&1 ||
-	{ cat build-ci/heal.log; die "a configure failed"; }
-diff -u <(choices build-ci/heal/fresh) <(choices build-ci/heal/reused) ||
-	die "the healed folder gives another build than a fresh one"
+cross="--toolchain cmake/toolchains/debian-cross.cmake -DTIMESTAMP_TARGET=${t[debian]} -DTIMESTAMP_TESTS=OFF"
+export -f hidden private
+same_choices heal "! hidden $(command -v "${t[gnu]}-g++") cmake -B DIR $cross >DIR.log 2>&1 &&
+	said DIR.log 'sudo apt install g++-${t[gnu]}' && cmake -B DIR -DTIMESTAMP_TESTS=OFF" "cmake -B DIR $cross" ||
+	die "a folder whose configure failed for want of the cross compiler did not heal, as above"
