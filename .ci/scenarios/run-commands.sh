@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The documents' run commands: the README's, of this machine's build,
-# and docs/targets.md's, of each target under qemu-user; the README's
-# build's tests under a locale that is not installed, and the dynamic
-# build's under one that is, which translates the tools.  Needs
-# .ci/run's builds.
+# The README's and docs/targets.md's run commands; the README's build's
+# tests under a locale not installed, and the dynamic build's under one
+# that translates the tools.  Needs .ci/run's builds.
 set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
@@ -30,22 +28,9 @@ for debian in "${debians[@]}"; do
 done
 
 # A build root may pass on its builder's locale, installed there or not:
-# the README's build's tests must pass under one this machine lacks.
-# The first UTF-8 locale of glibc's list that is not installed here, or,
-# where every one is (locales-all), a name of the same form that none
-# has; either way setlocale must refuse it, or the case tests nothing.
+# one of glibc's form that no system has, which setlocale must refuse.
 step "the README's build's tests under a locale that is not installed"
-installed=$(locale -a | sed 's/\.utf-\?8$/.utf-8/I' | tr '[:upper:]' '[:lower:]')
-missing_locale=
-if [[ -r /usr/share/i18n/SUPPORTED ]]; then
-	while read -r name _; do
-		[[ $name == *.UTF-8 ]] || continue
-		(($(grep -cxF -- "${name,,}" <<<"$installed") == 0)) || continue
-		missing_locale=$name
-		break
-	done </usr/share/i18n/SUPPORTED
-fi
-missing_locale=${missing_locale:-xx_XX.UTF-8}
+missing_locale=xx_XX.UTF-8
 refused=$(LC_ALL=$missing_locale locale 2>&1 >/dev/null) || true
 [[ $refused == *"Cannot set LC_ALL"* ]] ||
 	die "setlocale takes LC_ALL=$missing_locale here, so it tests nothing (locale said: $refused)"
@@ -53,9 +38,8 @@ echo "ci: $missing_locale is not installed here: ${refused##*$'\n'}"
 LC_ALL=$missing_locale ctest --test-dir build --output-on-failure --no-tests=error ||
 	die "the README's build's tests failed with LC_ALL=$missing_locale"
 
-# Installed, a build root's locale translates the tools' words: the
-# dynamic build's tests, whose hardening test reads readelf's words for
-# a dynamic program, again under French, which readelf must speak here.
+# Installed, a build root's locale translates the tools' words, which the
+# dynamic build's hardening test reads: its tests again under French.
 step "the dynamic build's tests under an installed locale that translates the tools"
 needs build-dynamic/CMakeCache.txt
 translated=build-ci/translated
