@@ -14,8 +14,7 @@ export CI_STARTED
 step() { echo; echo "ci: == $* ($(($(date +%s) - CI_STARTED)) s)"; }
 die() { echo "ci: $*" >&2; exit 1; }
 # as_root COMMAND...: COMMAND as root, asked of sudo where CI runs as
-# another user: installing, and making, entering and removing the fresh
-# roots and what runs as another user, need it.
+# another user (docs/ci.md says what needs it).
 as_root() { if ((EUID == 0)); then "$@"; else sudo -n -- "$@"; fi; }
 
 # doc_block DOC HEADING: the commands of the first sh block under the
@@ -47,8 +46,7 @@ in_doc() {
 		(($(tr -s '[:space:]' ' ' <"$1" | grep -cF -- "\`$2\`") > 0))
 }
 
-# Runs a command of a document's as it stands there: CI fails as soon as
-# the document no longer has it.
+# doc DOC COMMAND: runs a command as it stands in DOC, which must have it.
 doc() {
 	in_doc "$1" "$2" || die "$1 no longer has: $2"
 	echo "ci: $1: $2"
@@ -216,10 +214,8 @@ list_builds() {
 	printf '%s\n' "${builds[@]}" >build-ci/builds
 }
 
-# docs/targets.md's commands, for any target: its build's (from
-# build_command, with DEBIAN for its name), and the one that runs its
-# program under qemu-user, which qemu_run_for gives for the target in t.
-build_doc_command() { build_command "$1" | sed 's/^TARGET=[^ ]*/TARGET=DEBIAN/'; }
+# docs/targets.md's command that runs a target's program under
+# qemu-user, which qemu_run_for gives for the target in t.
 qemu_run='qemu-QEMU -L /usr/GNU build-DEBIAN/timestamp'
 qemu_run_for() {
 	local command=${qemu_run//QEMU/${t[qemu]}}
@@ -228,8 +224,7 @@ qemu_run_for() {
 }
 
 # rpm_same A B: whether two RPMs are one but for their signatures, as
-# RELEASING.md compares a stranger's unsigned rebuild with the signed
-# one: both check, and name the same header and payload.
+# RELEASING.md compares them: both check, with the same header and payload.
 rpm_same() {
 	local file db
 	db=$(mktemp -d)
@@ -259,9 +254,8 @@ needs() {
 	done
 }
 
-# this_release: fails where release/ is not what this tree cuts: of
-# another commit, or the tree has changes that are not committed.  (A
-# scenario run alone would try an older tree's files.)
+# this_release: fails where release/ is not what this tree cuts (a
+# scenario run alone would try an older tree's files).
 this_release() {
 	local said commit changes
 	needs release/SOURCE
@@ -279,25 +273,6 @@ this_release() {
 # (no tracer, no kernel without seccomp here).  Every build's skips are
 # kept in build-ci/skips.
 skips_file=build-ci/skips
-
-# Whether the build in DIR runs its tests through an emulator: the
-# qemu-user program its configure found, for a target this machine cannot
-# run.  (A build that runs the suite on the target's own kernel too, where
-# nothing excuses a skip, fails any skip there.)
-emulated_build() {
-	local qemu
-	qemu=$(cache_value "$1" TIMESTAMP_QEMU) && [[ -n $qemu && $qemu != *-NOTFOUND ]]
-}
-
-# The tests an emulator or the sanitizers may excuse: each TEST of the
-# suite whose body starts with SKIP_WHERE_IMPOSSIBLE (tests/harness.h),
-# the guard of a condition that cannot be made everywhere.
-guarded_tests() {
-	awk 'match($0, /^TEST\(([A-Za-z0-9_]+), ([A-Za-z0-9_]+)\)/) {
-			split(substr($0, 6, RLENGTH - 6), name, ", "); test = name[1] "." name[2]; next }
-		/^\tSKIP_WHERE_IMPOSSIBLE\(/ && test != "" { print test }
-		/^}/ { test = "" }' "$(dirname "${BASH_SOURCE[0]}")"/../tests/*_test.cpp
-}
 
 # excuse_holds LINE DIR [ROOT]: whether the skip LINE, of the build in DIR
 # (on the fresh root ROOT), has a cause that is true.
@@ -326,11 +301,19 @@ excuse_holds() {
 			! script -qec true /dev/null >/dev/null 2>&1
 		fi
 	elif [[ $line =~ $emulated || $line =~ $sanitized ]]; then
-		local test=${BASH_REMATCH[1]} guarded
-		guarded=$(guarded_tests) && [[ -n $guarded ]] || die "no test of the suite guards a condition"
+		# Only from a TEST of the suite whose body starts with
+		# SKIP_WHERE_IMPOSSIBLE (tests/harness.h), the guard of a
+		# condition that cannot be made everywhere.
+		local test=${BASH_REMATCH[1]} guarded qemu
+		guarded=$(awk 'match($0, /^TEST\(([A-Za-z0-9_]+), ([A-Za-z0-9_]+)\)/) {
+				split(substr($0, 6, RLENGTH - 6), name, ", "); test = name[1] "." name[2]; next }
+			/^\tSKIP_WHERE_IMPOSSIBLE\(/ && test != "" { print test }
+			/^}/ { test = "" }' "$(dirname "${BASH_SOURCE[0]}")"/../tests/*_test.cpp) && [[ -n $guarded ]] ||
+			die "no test of the suite guards a condition"
 		(($(grep -cxF -- "$test" <<<"$guarded") > 0)) || return 1
 		if [[ $line =~ $emulated ]]; then
-			emulated_build "$dir"
+			# A build whose configure found qemu-user to run its tests.
+			qemu=$(cache_value "$dir" TIMESTAMP_QEMU) && [[ -n $qemu && $qemu != *-NOTFOUND ]]
 		else
 			[[ $(cache_value "$dir" TIMESTAMP_SANITIZE) == ON ]]
 		fi

@@ -158,14 +158,9 @@ overlay_root() (
 	[[ ! -e $1.lower ]] || lower="$lower.layer/upper:$(<"$1.lower")"
 	unmount_roots "$2" && as_root rm -rf "$2" "$2.layer" &&
 		mkdir -p "$2" && as_root mkdir -p "$2.layer/upper" "$2.layer/work" &&
-		echo "$lower" >"$2.lower" && root_mount "$2"
+		echo "$lower" >"$2.lower" &&
+		as_root mount -t overlay overlay -o "lowerdir=$lower,upperdir=$2.layer/upper,workdir=$2.layer/work" "$2"
 )
-# root_mount DIR: mounts the root in DIR again, where it is not (after
-# the run that made it ended).
-root_mount() {
-	mountpoint -q "$1" || as_root mount -t overlay overlay \
-		-o "lowerdir=$(<"$1.lower"),upperdir=$1.layer/upper,workdir=$1.layer/work" "$1"
-}
 # unmount_roots DIR: unmounts every root in or under DIR.
 unmount_roots() {
 	local dir mounts
@@ -209,14 +204,11 @@ install_needs() {
 	as_user "$root" . "$command" >>"$root.install" 2>&1 || { cat "$root.install"; return 1; }
 }
 
-# give_user ROOT: makes all in the user's home the user's.
-give_user() { as_root chroot "$1" chown -R newuser: /home/newuser; }
-
 # user_file ROOT FILE...: copies FILEs into the user's home, as the user's,
 # readable by all (a copy's modes are its file's, less the umask).
 user_file() (
 	umask 022
 	local root=$1
 	shift
-	as_root cp -rP "$@" "$root/home/newuser/" && give_user "$root"
+	as_root cp -rP "$@" "$root/home/newuser/" && as_root chroot "$root" chown -R newuser: /home/newuser
 )

@@ -38,11 +38,10 @@ user_doc() {
 	as_user "$1" "$unpacked" "$3" || { echo "ci: $2's command failed in $(basename "$1"): $3"; return 1; }
 }
 
-# scenario_root ROOT [SHARED]: a scenario's root: the base, or a root the
-# scenarios that begin with the same install line share, where it ran
-# once (theirs then installs nothing more): "glibc", the README's line
-# without musl-tools, or "readme", the whole line; the user given the
-# source archive and having unpacked it.
+# scenario_root ROOT [SHARED]: a scenario's root, with the source archive
+# unpacked: the base, or one where an install line ran once for all the
+# scenarios that begin with it: "glibc" (the README's without musl-tools)
+# or "readme".
 scenario_root() {
 	{ [[ ${2:-base} == base ]] || shared_root glibc base "$glibc_install"; } &&
 		{ [[ ${2:-} != readme ]] || shared_root readme glibc "$readme_install"; } &&
@@ -55,9 +54,8 @@ shared_root() { once "$fresh/$1" --on "$fresh/$2" make_shared_root "$@"; }
 make_shared_root() { overlay_root "$fresh/$2" "$fresh/$1" && as_user "$fresh/$1" . "$3" && unmount_roots "$fresh/$1"; }
 
 # Nothing a scenario ran may leave files in the temporary folders.  (The
-# socket folders /tmp/.X11-unix, .ICE-unix, .font-unix and .XIM-unix are
-# the system's: x11-common makes them when a package the documents name
-# pulls it in.  What is inside them still counts.)
+# socket folders /tmp/.*-unix are x11-common's, which a package the
+# documents name may pull in; what is inside them still counts.)
 left_nothing() {
 	local left
 	left=$(cd "$1" && as_root find tmp var/tmp -mindepth 1 ! -path 'tmp/.*-unix')
@@ -140,13 +138,13 @@ with_musl() {
 }
 
 # side_by_side ROOT DOC NAME...: the builds NAME, each once DOC is found
-# to give its command, made by run_build (cmake/targets.sh) as the root's
-# user, at_once; their output one after another.
+# to give its command (with DEBIAN for a target's name), made by
+# run_build (cmake/targets.sh) as the root's user, at_once.
 side_by_side() {
 	local root=$1 doc=$2 name
 	shift 2
 	root_build() {
-		in_doc "$doc" "$(build_doc_command "$1")" &&
+		in_doc "$doc" "$(build_command "$1" | sed 's/^TARGET=[^ ]*/TARGET=DEBIAN/')" &&
 			echo "ci: ${root##*/}: $doc: $(build_command "$1")" &&
 			as_user "$root" "$unpacked" "source cmake/targets.sh && run_build $1"
 	}
@@ -166,8 +164,7 @@ installed() {
 }
 
 # A developer's cross builds, as HACKING.md's Cross builds section
-# gives them, after the README's lines: on qemu-user and on the target's
-# own kernel.
+# gives them, after the README's lines.
 cross_builds() {
 	local root=$fresh/cross command commands run=
 	scenario_root "$root" readme &&
@@ -198,16 +195,12 @@ cross_builds() {
 	shows_time "$root.run" && audit_root cross
 }
 
-# On a release other than this machine's, whose builds CI's own table
-# makes: every other target the release can build, by its kernel preset
-# where it has a kernel, else its cross preset, after the packages the
-# table says those need there (target_needs), side by side.  A target
-# that links there as here is not built again: this machine built it,
-# and its kernel build booted each release's kernel.  Nor is a preset
-# built again that the release scenario's root of this release built
-# from this commit, and passed, for the cut (make-release.sh --build
-# checked what it links).  A kernel preset may fail only where the
-# archive serves its kernel for no release.
+# On a release other than this machine's: every other target's build
+# there (t[build]), after what the table says it needs (target_needs),
+# side by side.  Not one that links there as here, which CI built and
+# booted on each release's kernel, nor one the release's root of this
+# release built from this commit and passed.  A kernel build may fail
+# only where the archive serves its kernel for no release.
 every_preset() {
 	local root=$fresh/every-preset preset debian presets=() block made
 	local part=build-ci/part-$release/$part_clone
@@ -245,9 +238,8 @@ every_preset() {
 }
 
 # A Debian maintainer's package from the recipe in packaging/debian, as
-# docs/distributions.md builds it: source and binary packages.  Its root
-# has the README's packages too: sbuild's build shows that the recipe's
-# Build-Depends are enough alone.
+# docs/distributions.md builds it, on a root with the README's packages
+# (sbuild's build shows the Build-Depends are enough alone).
 debian_recipe() {
 	local root=$fresh/debian-package
 	scenario_root "$root" readme && recipe_files "$root" || return 1
@@ -268,12 +260,11 @@ debian_recipe() {
 	said "$bare.log" "installed-program PASS" || { echo "ci: the autopkgtest did not pass installed-program"; return 1; }
 	echo "ci: $(basename "$bare"): the autopkgtest passes on a root with only its Depends and autopkgtest"
 	drop_root "$bare"
-	# Its test, on the build's root, with a wrong program put in the
-	# program's place, where it must fail.
+	# Its test, on the build's root, must fail a wrong program (of the
+	# package's link, which prints 0.0) in the program's place.
 	local test_command
 	test_command=$(sed -n 's/^Test-Command: //p' packaging/debian/tests/control)
 	[[ -n $test_command ]] || { echo "ci: packaging/debian/tests/control has no Test-Command"; return 1; }
-	# A wrong program of the package's link, which prints 0.0.
 	as_user "$root" . "printf '#include <stdio.h>\\nint main(void) { return puts(\"0.0\") == EOF; }\\n' >wrong.c &&
 		cc -o wrong wrong.c && sudo cp wrong /usr/bin/timestamp" >"$root.wrong" 2>&1 || { cat "$root.wrong"; return 1; }
 	if as_user "$root" "$unpacked" "export AUTOPKGTEST_TMP=~/wrong-test; $test_command" >>"$root.wrong" 2>&1; then
@@ -284,8 +275,7 @@ debian_recipe() {
 	(($(grep -cE 'RealClock\.PrintsTheCurrentTimeBetweenTwoReadingsOfTheSystemClock \.+ *\*\*\*Failed' "$root.wrong") > 0)) ||
 		{ cat "$root.wrong"; echo "ci: the autopkgtest's test failed, but not for the wrong program"; return 1; }
 	echo "ci: $(basename "$root"): the autopkgtest's test fails where a wrong program is /usr/bin/timestamp"
-	# The autopkgtest ran every test its build lists, as the same command's
-	# build here lists them.
+	# The autopkgtest ran every test the same command's build lists.
 	local listed ran
 	listed=$(as_user "$root" . "ctest --test-dir ~/wrong-test/build -N" | sed -n 's/^Total Tests: //p')
 	ran=$(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$bare.log")
@@ -309,13 +299,11 @@ recipe_files() {
 	user_file "$1" "$1.files/changelog" "$1.files/timestamp_$version.orig.tar.gz"
 }
 
-# The recipe as Debian's build daemons build it: the source package
-# that dpkg-source makes, built by sbuild in a clean root of the release
-# that mmdebstrap makes, both as the user (unshare mode), from the
-# release's apt sources and options (testing's lists are taken past
-# their Valid-Until).  Debian 13's sbuild brings up the build's network
-# with ip, from iproute2, which it only recommends.  The clean root is
-# packed by zstd, several times faster than gzip.
+# The recipe as Debian's build daemons build it: dpkg-source's source
+# package, built by sbuild (unshare mode) in a clean root that mmdebstrap
+# makes from the release's apt sources and options.  Debian 13's sbuild
+# needs iproute2, which it only recommends; zstd packs the root several
+# times faster than gzip.
 debian_sbuild() {
 	local root=$fresh/sbuild suite
 	suite=$(debian_suite "$release")
@@ -373,11 +361,9 @@ analysers() {
 		left_nothing "$root" && drop_root "$root"
 }
 
-# Testing, the early warning of the next release, takes the README's
-# commands, default, dynamic, the cross builds and sbuild's build of the
-# recipe, as Debian's daemons build for it.  A numbered release takes
-# all the documents' commands, and there every preset where it is not
-# this machine's (the table says nothing yet of testing).
+# Testing, the early warning of the next release, takes what a user and
+# Debian's daemons run; a numbered release all the documents' commands
+# (the table says nothing yet of testing).
 scenarios=(without_musl with_musl cross_builds debian_sbuild)
 [[ $release != "$analysers_release" ]] || scenarios+=(analysers)
 [[ $release != "$host_release" ]] || scenarios+=(reprotest_builds)
@@ -395,8 +381,8 @@ for scenario in "${scenarios[@]}"; do
 	grep '^ci: ' "$fresh/$scenario.log" || die "the scenario $scenario said nothing of what it did"
 done
 # leave_roots: says what the root and its scenarios' copies take, then
-# removes the copies, which nothing reads once this has.  (The base and
-# the shared roots stay, for a scenario run again alone.)
+# removes the copies (not the base and the shared roots, for a scenario
+# run again alone).
 leave_roots() {
 	local layer
 	echo "ci: the fresh Debian $release root and its scenarios' layers take $(as_root du -sx --block-size=1G "$fresh" | cut -f1) GiB"
@@ -416,9 +402,8 @@ for made in "${recipe_deb%.deb}.changes" "${recipe_deb%/*}/timestamp_$version-1.
 	"${recipe_deb%/*}/timestamp-dbgsym_$version-1_$deb_arch.deb" "$sbuild_deb" "${sbuild_deb%.deb}.changes" "${sbuild_deb%.deb}.build"; do
 	[[ -s $made ]] || die "the recipe's builds made no $made"
 done
-# The source package, the program's and its debug symbols', of the user
-# and of sbuild.  A first upload would close its ITP bug; this throw-away
-# one has none.
+# The user's and sbuild's packages.  A first upload would close its ITP
+# bug; this throw-away one has none.
 for changes in "${recipe_deb%.deb}.changes" "${sbuild_deb%.deb}.changes"; do
 	report=$(lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "$changes" 2>&1) ||
 		die "lintian on $changes: $report"
@@ -444,10 +429,9 @@ echo "ci: piuparts: the recipe's packages install, remove and purge cleanly on D
 # Its check (dh_auto_test, a plain ctest) ran no packaging test.
 labels=$(sed -n 's/^\([a-z]*\) *= .*/\1/p' "$fresh/debian-package.build" | LC_ALL=C sort | tr '\n' ' ')
 [[ $labels == "behaviour build harness " ]] || die "the recipe's check ran the labels: $labels"
-# The recipe's program, the user's and sbuild's alike (but for the two
-# sections a debhelper build adds: .gnu_debuglink, and the build ID,
-# which hashes the debugging information), is the system's C library's
-# dynamic build, and its package depends on libc6.
+# The recipe's program, the user's and sbuild's alike (but for the
+# .gnu_debuglink and the build ID a debhelper build adds), is the system
+# C library's dynamic build, and its package depends on libc6.
 rm -rf "$fresh/compare" && mkdir -p "$fresh/compare"
 for made in "recipe $recipe_deb" "sbuild $sbuild_deb"; do
 	dpkg-deb -x "${made#* }" "$fresh/compare/${made%% *}"
@@ -471,9 +455,8 @@ docs=$(ls "$fresh/compare/recipe/usr/share/doc/timestamp")
 same "$fresh/compare/recipe/usr/share/doc/timestamp/copyright" packaging/debian/copyright ||
 	die "the recipe's package has another copyright file than packaging/debian/copyright"
 echo "ci: the recipe's program links libc.so.6 dynamically, sbuild's is the same, and its package depends on $depends"
-# Under nocheck (the other user's build, on this machine's release) the
-# tests are not configured, and the packages are the user's build's,
-# with them.
+# Under nocheck (the other user's build) the tests are not configured,
+# and the packages are those of the user's build, with them.
 if [[ $release == "$host_release" ]]; then
 	other_build=$fresh/reprotest/home/otheruser/src/obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)
 	[[ $(cache_value "$other_build" TIMESTAMP_TESTS) == OFF ]] ||

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # RELEASING.md's release commands, and lintian on every package.  Needs
-# .ci/run's builds, which the release is cut from, and the files the cut
-# takes from another Debian release, made on a fresh root of it
-# (part_root, in .ci/root.sh), beside the builds or else here.
+# .ci/run's builds, and makes what the cut takes from another release
+# (part_root, in .ci/root.sh) where .ci/run has not.
 set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
@@ -26,9 +25,7 @@ export PART
 step "RELEASING.md's release commands"
 in_doc RELEASING.md 'sh -ec "$(packaging/make-release.sh --needs)"' ||
 	die "RELEASING.md no longer installs what make-release.sh --needs prints"
-# CI cuts on this machine, which .ci/install.sh gave all that the
-# commands install, from the same lists (the Debian 13 part's root runs
-# them as they stand).
+# (.ci/install.sh installed it here; the part's root runs it as it stands.)
 in_doc RELEASING.md 'packaging/make-release.sh --build' ||
 	die "RELEASING.md no longer makes the builds make-release.sh lists"
 # CI's table built every one of them, with the command --build runs.
@@ -55,8 +52,6 @@ doc RELEASING.md 'packaging/make-release.sh --sums'
 [[ $(<release/SHA256SUMS) == "$sums" ]] || die "make-release.sh --sums wrote other checksums the second time"
 (cd release && doc ../README.md 'sha256sum -c --ignore-missing SHA256SUMS')
 
-# It refuses what is not the commit, a build that did not pass, and
-# another release's files that are not what it made.
 step "make-release.sh refuses a changed tree, a kernel build that did not pass, a skipped release test, a run of a few tests, a build that tested an installed program, a kernel build of another program and a changed part"
 # refuses NAME PLANT UNDO EXPECTED [ARG...]: make-release.sh, run with
 # the ARGs once the commands PLANT have planted a fault, must fail saying
@@ -82,13 +77,8 @@ kernel=${t[kernel_preset]}
 folder=$(build_folder "$kernel")
 last=build-default/Testing/Temporary/LastTest.log cache=build-default/CMakeCache.txt booted=$folder/timestamp
 keep_log="cp -p $last $kept/LastTest.log" put_log="cp -p $kept/LastTest.log $last"
-# A file not committed; a kernel build that failed its tests; a skipped
-# release-archive test; a last run of one test alone, as ctest -R makes
-# it; a build configured to test an installed program, and a kernel
-# build that booted another program than the default build's (each kept
-# with its time, so that neither make nor the cut's own check of times
-# sees a change); another release's part with a changed package; and
-# no part at all.
+# Each file a fault changes is kept with its time, so that neither make
+# nor the cut's own check of times sees a change.
 refuses changed "touch not-committed" "rm -f not-committed" "changes not committed" --take "$PART"
 refuses kernel "echo 1:planted >$folder/Testing/Temporary/LastTestsFailed.log" \
 	"rm -f $folder/Testing/Temporary/LastTestsFailed.log" "$folder has not passed its tests" --take "$PART"
@@ -107,11 +97,10 @@ refuses no-part ":" ":" "with packaging/make-release.sh --for $host_release"
 echo "ci: make-release.sh refused each:$(printf ' %s;' "${refusals[@]}")"
 # One lintian for them all, which names the package of each finding.
 report=$(lintian --fail-on error,warning release/timestamp_*.deb 2>&1) || die "lintian on the release's packages: $report"
-# What the release must hold, from the table: a Debian package for every
-# target this Debian release has the cross compiler of, and an archive
-# for each whose musl it ships; for each the cut takes from another
-# release, its package, which depends on nothing, and its archive, both
-# of a static program.
+# What the release must hold, from the table: a package for every target
+# built here, and an archive for each that links musl; for each the cut
+# takes from another release, its package, which depends on nothing, and
+# its archive, both of a static program.
 expected=(SHA256SUMS SOURCE "timestamp-$version.tar.gz" "timestamp_${version}_debian-$host_release.buildinfo")
 for from in "${!takes_from[@]}"; do expected+=("timestamp_${version}_debian-$from.buildinfo"); done
 targets_into debians debian
@@ -180,9 +169,8 @@ VERSION=$version
 # The tagger, where this clone's git names none.
 GIT_COMMITTER_NAME=${GIT_COMMITTER_NAME:-CI} GIT_COMMITTER_EMAIL=${GIT_COMMITTER_EMAIL:-ci-test-key@example.invalid}
 export KEY VERSION GIT_COMMITTER_NAME GIT_COMMITTER_EMAIL
-# Once the version is released, its tag is in this clone too (CI run on
-# a later commit): the run's own takes its place here, in a clone that
-# goes with the run.
+# A released version's tag is in this clone too: the run's own takes its
+# place, in a clone that goes with the run.
 ! git rev-parse -q --verify "refs/tags/v$version" >/dev/null || git tag -d "v$version" >/dev/null
 doc RELEASING.md 'git tag -a -s -u "$KEY" -m "timestamp $VERSION" "v$VERSION"'
 git tag -v "v$version" >build-ci/tag-verify.log 2>&1 || { cat build-ci/tag-verify.log; die "the signed tag does not verify"; }

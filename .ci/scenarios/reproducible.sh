@@ -131,9 +131,8 @@ unreleased=(build-ci/reproducible/{glibc,dynamic}/store/control/source-root/buil
 	die "the glibc and dynamic builds made ${unreleased[*]}, not one package each"
 report=$(lintian --fail-on error,warning "${unreleased[@]}" 2>&1) ||
 	die "lintian on the packages built under umask 077 that the release does not hold: $report"
-# Every file the release holds but SHA256SUMS, its signature, SOURCE and
-# the records of the roots, which name the others, the commit and the
-# builds, was made again, and compared.
+# Every release file was made again and compared, but the checksums,
+# their signature, SOURCE and the roots' records, which name the others.
 for file in release/*; do
 	[[ ${file##*/} == SHA256SUMS* || ${file##*/} == SOURCE || ${file##*/} == *.buildinfo ||
 		" ${compared[*]} " == *" ${file##*/} "* ]] ||
@@ -154,8 +153,7 @@ other=$PWD/build-ci/reproducible/other-user
 mkdir -p "$other.made"
 git bundle create -q "$other.bundle" HEAD
 # The tmpfs goes on an empty folder of /tmp's, which nobody can reach
-# wherever CI's clone lies (in a home of mode 0700, as Debian 12's
-# adduser makes, nobody could not), and TMPDIR too.
+# wherever CI's clone lies (in a home of mode 0700, it could not).
 mount_point=$(mktemp -d -p /tmp) made_status=0
 as_root unshare -m bash -euo pipefail -c '
 	mount -t tmpfs -o mode=0755 tmpfs "$1"

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# What configure chooses follows from the options alone: a user's
-# -Werror changes none of it (with g++ and clang++, for this machine and
-# for a cross target), nor does what a reused folder was configured
-# with before.
+# What configure chooses follows from the options alone: not from a
+# user's -Werror (g++ and clang++, native and cross), nor from what a
+# reused folder was configured with before.
 set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
