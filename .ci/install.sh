@@ -16,10 +16,8 @@ architectures=("${needed_architectures[@]}")
 ((${#needed_lacking[@]} == 0)) || printf 'ci: %s\n' "${needed_lacking[@]}"
 lean=(diffoscope-minimal reprotest)
 
-missing_architectures=()
-for arch in "${architectures[@]}"; do
-	(($(dpkg --print-foreign-architectures | grep -cx "$arch") > 0)) || missing_architectures+=("$arch")
-done
+mapfile -t missing_architectures < <(LC_ALL=C comm -23 <(printf '%s\n' "${architectures[@]}" | LC_ALL=C sort -u) \
+	<(dpkg --print-foreign-architectures | LC_ALL=C sort) | sed '/^$/d')
 # apt-get satisfy takes each list as one line of dependencies (a virtual
 # package, as qemu-user-static is from Debian 14, among them), and
 # installs what is missing; simulated, it names that, or fails where the
