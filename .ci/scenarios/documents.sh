@@ -18,17 +18,11 @@ used=$({
 	cut -d'|' -f1 build-ci/not-built | while read -r name; do build_command "$name"; done
 } | sed -n 's/.*cmake --workflow --preset \([^ ]*\) *$/\1/p' | LC_ALL=C sort -u)
 workflows=$(cmake --list-presets=workflow | sed -n 's/^ *"\(.*\)".*/\1/p')
-# Where each preset is named: this machine's in HACKING.md,
-# the targets' in docs/targets.md.
-preset_doc() {
-	case $1 in
-	cross | kernel) echo "docs/targets.md|TARGET=DEBIAN cmake --workflow --preset $1" ;;
-	*) echo "HACKING.md|cmake --workflow --preset $1" ;;
-	esac
-}
 for preset in $workflows; do
 	(($(grep -cx -- "$preset" <<<"$used") > 0)) || die "the workflow preset $preset makes no build of CI's table"
-	IFS='|' read -r doc command <<<"$(preset_doc "$preset")"
+	# This machine's are named in HACKING.md, the targets' in docs/targets.md.
+	doc=HACKING.md command="cmake --workflow --preset $preset"
+	[[ $preset != cross && $preset != kernel ]] || doc=docs/targets.md command="TARGET=DEBIAN $command"
 	in_doc "$doc" "$command" || die "$doc does not say: $command"
 done
 for preset in $used; do

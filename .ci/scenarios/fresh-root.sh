@@ -21,6 +21,9 @@ unpacked=timestamp-$version
 # The README's install line as a user who leaves out musl-tools runs it.
 glibc_install=${readme_install/ musl-tools/}
 fresh=build-ci/fresh-$release
+# HACKING.md's Cross builds block, a command a line.
+mapfile -t cross_commands < <(doc_block HACKING.md '## Cross builds')
+cross_block=$(printf '\n%s' "${cross_commands[@]}")$'\n'
 deb_arch=$(dpkg --print-architecture)
 [[ $release =~ ^[0-9]+$ ]] && release_numbered=true || release_numbered=false
 
@@ -115,8 +118,8 @@ with_musl() {
 		user_doc "$root" README.md 'sudo cmake --install build' &&
 		installed "$root" /usr/local/bin/timestamp /usr/local/share/doc/timestamp/COPYRIGHT.musl &&
 		user_doc "$root" README.md 'sudo cmake --build build --target uninstall' &&
-		{ [[ ! -e $root/usr/local/bin/timestamp ]] || { echo "ci: the uninstall left the program"; false; }; } &&
-		{ [[ ! -e $root/usr/local/share/doc/timestamp ]] || { echo "ci: the uninstall left its folder"; false; }; } &&
+		{ [[ ! -e $root/usr/local/bin/timestamp && ! -e $root/usr/local/share/doc/timestamp ]] ||
+			{ echo "ci: the uninstall left: $(ls -d "$root"/usr/local/{bin/timestamp,share/doc/timestamp} 2>&1)"; false; }; } &&
 		user_doc "$root" README.md 'cmake --install build --prefix ~/.local' &&
 		installed "$root" /home/newuser/.local/bin/timestamp /home/newuser/.local/share/doc/timestamp/COPYRIGHT.musl &&
 		user_doc "$root" README.md 'cmake --build build --target uninstall' &&
@@ -166,23 +169,19 @@ installed() {
 # A developer's cross builds, as HACKING.md's Cross builds section
 # gives them, after the README's lines.
 cross_builds() {
-	local root=$fresh/cross command commands run=
+	local root=$fresh/cross command run=
 	scenario_root "$root" readme &&
 		user_doc "$root" README.md "$readme_install" &&
 		user_doc "$root" HACKING.md 'sudo apt install file dpkg-dev' || return 1
-	# The section's block of commands, line by line.
-	mapfile -t commands < <(doc_block HACKING.md '## Cross builds')
-	((${#commands[@]} > 0)) || { echo "ci: HACKING.md's Cross builds section has no commands"; return 1; }
-	for command in "${commands[@]}"; do
+	[[ -n ${cross_commands[0]:-} ]] || { echo "ci: HACKING.md's Cross builds section has no commands"; return 1; }
+	for command in "${cross_commands[@]}"; do
 		user_doc "$root" HACKING.md "$command" || return 1
 	done
 	# Then docs/targets.md's qemu-user run command of a target the block built.
-	local block
-	block=$(printf '\n%s' "${commands[@]}")$'\n'
 	targets_into debians debian
 	for debian in "${debians[@]}"; do
 		target_row "$debian"
-		if [[ -n ${t[qemu]} && $block == *$'\n'"$(build_command "${t[preset]}")"$'\n'* ]]; then
+		if [[ -n ${t[qemu]} && $cross_block == *$'\n'"$(build_command "${t[preset]}")"$'\n'* ]]; then
 			run=$(qemu_run_for)
 			break
 		fi
@@ -202,17 +201,15 @@ cross_builds() {
 # release built from this commit and passed.  A kernel build may fail
 # only where the archive serves its kernel for no release.
 every_preset() {
-	local root=$fresh/every-preset preset debian presets=() block made
+	local root=$fresh/every-preset preset debian presets=() made
 	local part=build-ci/part-$release/$part_clone
-	# Not those the cross builds' scenario runs from HACKING.md's block.
-	block=$(printf '\n%s' "$(doc_block HACKING.md '## Cross builds')")$'\n'
 	targets_into debians debian
 	for debian in "${debians[@]}"; do
 		target_row "$debian"
 		target_builds_in "$release" || continue
 		preset=${t[build]}
-		[[ -n $preset ]] || continue
-		[[ $block != *$'\n'"$(build_command "$preset")"$'\n'* ]] || continue
+		# Not those the cross builds' scenario runs from HACKING.md's block.
+		[[ -n $preset && $cross_block != *$'\n'"$(build_command "$preset")"$'\n'* ]] || continue
 		if built_here && [[ $(target_links_in "$release") == "$(target_links)" ]]; then
 			echo "ci: ${root##*/}: not run: $preset: it links as on Debian $host_release, where CI built it"
 			continue
