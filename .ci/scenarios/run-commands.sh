@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The README's and docs/targets.md's run commands; the README's build's
-# tests under a locale not installed, and the dynamic build's under one
-# that translates the tools.  Needs .ci/run's builds.
+# The README's, docs/targets.md's and bench/README.md's run commands; the
+# README's build's tests under a locale not installed, and the dynamic
+# build's under one that translates the tools.  Needs .ci/run's builds.
 set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
@@ -26,6 +26,9 @@ for debian in "${debians[@]}"; do
 		echo "ci: build-${t[preset]}/timestamp: $line"
 	fi
 done
+
+step "bench/README.md's benchmark command"
+doc bench/README.md 'cmake -B build && cmake --build build && bench/startup'
 
 # A build root may pass on its builder's locale, installed there or not:
 # one of glibc's form that no system has, which setlocale must refuse.
