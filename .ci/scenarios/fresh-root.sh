@@ -264,11 +264,8 @@ debian_recipe() {
 	[[ -n $test_command ]] || { echo "ci: packaging/debian/tests/control has no Test-Command"; return 1; }
 	as_user "$root" . "printf '#include <stdio.h>\\nint main(void) { return puts(\"0.0\") == EOF; }\\n' >wrong.c &&
 		cc -o wrong wrong.c && sudo cp wrong /usr/bin/timestamp" >"$root.wrong" 2>&1 || { cat "$root.wrong"; return 1; }
-	if as_user "$root" "$unpacked" "export AUTOPKGTEST_TMP=~/wrong-test; $test_command" >>"$root.wrong" 2>&1; then
-		cat "$root.wrong"
-		echo "ci: the autopkgtest's test passed a wrong program in /usr/bin/timestamp"
-		return 1
-	fi
+	! as_user "$root" "$unpacked" "export AUTOPKGTEST_TMP=~/wrong-test; $test_command" >>"$root.wrong" 2>&1 ||
+		{ cat "$root.wrong"; echo "ci: the autopkgtest's test passed a wrong program in /usr/bin/timestamp"; return 1; }
 	(($(grep -cE 'RealClock\.PrintsTheCurrentTimeBetweenTwoReadingsOfTheSystemClock \.+ *\*\*\*Failed' "$root.wrong") > 0)) ||
 		{ cat "$root.wrong"; echo "ci: the autopkgtest's test failed, but not for the wrong program"; return 1; }
 	echo "ci: $(basename "$root"): the autopkgtest's test fails where a wrong program is /usr/bin/timestamp"
@@ -388,10 +385,7 @@ leave_roots() {
 		[[ ${layer##*/} == glibc.layer || ${layer##*/} == readme.layer ]] || drop_root "${layer%.layer}"
 	done
 }
-if ! $release_numbered; then
-	leave_roots
-	exit 0
-fi
+$release_numbered || { leave_roots; exit 0; }
 step "the Debian recipe's package on Debian $release, by the user and by sbuild: lintian, blhc, piuparts, its dynamic program, nocheck"
 recipe_deb=$fresh/debian-package/home/newuser/timestamp_$version-1_${deb_arch}.deb
 sbuild_deb=$fresh/sbuild/home/newuser/timestamp_$version-1_$deb_arch.deb

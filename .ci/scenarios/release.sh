@@ -144,8 +144,7 @@ for from in "${!takes_from[@]}"; do
 done
 # RELEASING.md's list of a record is what apt installs, at those
 # versions, on the root it records.
-RECORD=release/timestamp_${version}_debian-$host_release.buildinfo
-export RECORD
+export RECORD=release/timestamp_${version}_debian-$host_release.buildinfo
 listing='sed -n '"'"'/^Installed-Build-Depends:/,${/^ /{s/^ //;s/ (= /=/;s/),*$//;p}}'"'"' "$RECORD"'
 in_doc RELEASING.md "$listing" || die "RELEASING.md no longer has: $listing"
 mapfile -t listed < <(bash -euo pipefail -c "$listing")
@@ -159,8 +158,7 @@ echo "ci: $(ls release/*.buildinfo | wc -l) records, each of what its root holds
 # RELEASING.md's signing steps as they stand, with a key made for this
 # run alone, then what a user runs with its public key alone.
 step "RELEASING.md's signing steps, with a test key of this run"
-GNUPGHOME=$(mktemp -d)
-export GNUPGHOME
+GNUPGHOME=$(mktemp -d) && export GNUPGHOME
 gpg --batch --quiet --passphrase '' --quick-gen-key \
 	"timestamp CI test key, of one run, never published <ci-test-key@example.invalid>" ed25519 sign 1d 2>/dev/null ||
 	die "gpg could not make a test key"
