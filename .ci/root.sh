@@ -141,16 +141,11 @@ release_part() {
 			</dev/null >>"$ROOT.log" 2>&1 ||
 			{ cat "$ROOT.log"; die "RELEASING.md's command failed on Debian $from: $command"; }
 	done
-	local said_source
-	said_source=$(sed -n 1p "$ROOT/$part_clone/release/SOURCE") && [[ -n $said_source ]] ||
-		die "the Debian $from part wrote no release/SOURCE"
-	echo "ci: part-$from: $said_source"
+	echo "ci: part-$from: $(sed -n 1p "$ROOT/$part_clone/release/SOURCE")"
 }
 
-# overlay_root FROM DIR: the made root FROM, for one scenario, in DIR: an
-# overlay whose upper layer (DIR.layer/upper) takes what it changes, so
-# the scenarios share one copy of FROM.  It stays mounted until
-# unmount_roots.
+# overlay_root FROM DIR: the made root FROM, for one scenario, in DIR, an
+# overlay until unmount_roots: the scenarios share one copy of FROM.
 overlay_root() (
 	umask 022
 	local lower

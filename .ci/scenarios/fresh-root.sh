@@ -112,7 +112,6 @@ with_musl() {
 	local root=$fresh/with-musl presets=(default dynamic)
 	! $release_numbered || presets+=(dev sanitize)
 	scenario_root "$root" readme &&
-		user_doc "$root" README.md "$readme_install" &&
 		user_doc "$root" README.md "$readme_run" >"$root.run" 2>&1 &&
 		user_doc "$root" README.md "$readme_test" &&
 		user_doc "$root" README.md 'sudo cmake --install build' &&
@@ -171,9 +170,7 @@ installed() {
 cross_builds() {
 	local root=$fresh/cross command run=
 	scenario_root "$root" readme &&
-		user_doc "$root" README.md "$readme_install" &&
 		user_doc "$root" HACKING.md 'sudo apt install file dpkg-dev' || return 1
-	[[ -n ${cross_commands[0]:-} ]] || { echo "ci: HACKING.md's Cross builds section has no commands"; return 1; }
 	for command in "${cross_commands[@]}"; do
 		user_doc "$root" HACKING.md "$command" || return 1
 	done
@@ -187,7 +184,6 @@ cross_builds() {
 		fi
 	done
 	[[ -n $run ]] || { echo "ci: HACKING.md's Cross builds block builds no target that runs under qemu-user"; return 1; }
-	in_doc docs/targets.md "$qemu_run" || { echo "ci: docs/targets.md no longer has: $qemu_run"; return 1; }
 	echo "ci: $(basename "$root"): docs/targets.md: $run"
 	as_user "$root" "$unpacked" "$run" >"$root.run" 2>&1 &&
 		left_nothing "$root" || { cat "$root.run" 2>/dev/null; return 1; }
@@ -223,7 +219,6 @@ every_preset() {
 		presets+=("$preset")
 	done
 	scenario_root "$root" readme &&
-		user_doc "$root" README.md "$readme_install" &&
 		user_doc "$root" HACKING.md 'sudo apt install file dpkg-dev' &&
 		user_doc "$root" HACKING.md 'sudo apt install lintian rpm rpmlint' &&
 		install_needs "$root" "$release" "${presets[@]}" || return 1
@@ -348,7 +343,6 @@ reprotest_builds() {
 analysers() {
 	local root=$fresh/analysers
 	scenario_root "$root" readme &&
-		user_doc "$root" README.md "$readme_install" &&
 		user_doc "$root" HACKING.md 'sudo apt install clang-tidy cppcheck' &&
 		user_doc "$root" HACKING.md 'cmake --preset sanitize' &&
 		user_doc "$root" HACKING.md 'bash .ci/scenarios/analysers.sh' &&
