@@ -1,13 +1,9 @@
 # SPDX-License-Identifier: MIT
-# shellcheck shell=bash disable=SC2154 # host_release, may_install and target_needs's
-# arrays: from lib.sh and .ci/run, which source this file after lib.sh.
-# Sourced by .ci/run: installs what the builds and the scenarios need, with
-# may_install set; otherwise lists what is missing and stops: what a cut
-# needs (release_tools, in cmake/targets.sh), CI's own tools, and what the
-# table's targets need here (target_needs).  llvm gives clang's cross
-# build the binutils that read its target's files.  reprotest varies by
-# disorderfs, faketime and every locale.  diffoscope, and reprotest,
-# which recommends all of diffoscope's tools, take none they recommend.
+# shellcheck shell=bash disable=SC2154 # set by lib.sh and .ci/run, sourced first
+# Sourced by .ci/run: installs what CI needs (may_install), or names what
+# is missing and stops.  llvm reads clang's cross builds; reprotest varies
+# by disorderfs, faketime and every locale; it and diffoscope, which
+# recommend all of diffoscope's tools, take none.
 packages=("${release_tools[@]}" clang llvm libc6-dev groff-base shellcheck hyperfine valgrind strace
 	qemu-user-static qemu-user cpio xxd mmdebstrap sudo systemd-container blhc piuparts disorderfs faketime locales-all)
 target_needs "$host_release"
@@ -18,10 +14,8 @@ lean=(diffoscope-minimal reprotest)
 
 mapfile -t missing_architectures < <(LC_ALL=C comm -23 <(printf '%s\n' "${architectures[@]}" | LC_ALL=C sort -u) \
 	<(dpkg --print-foreign-architectures | LC_ALL=C sort) | sed '/^$/d')
-# apt-get satisfy takes each list as one line of dependencies (a virtual
-# package, as qemu-user-static is from Debian 14, among them), and
-# installs what is missing; simulated, it names that, or fails where the
-# lists do not yet know a package or an architecture.
+# apt-get satisfy takes a list as one line of dependencies, virtual ones
+# too (qemu-user-static from Debian 14); simulated, it names what is missing.
 line() { local IFS=,; echo "$*"; }
 satisfy() { as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -q satisfy "$@"; }
 lacking() { apt-get satisfy -s -q=2 "$@" 2>/dev/null | sed -n 's/^Inst \([^ ]*\) .*/\1/p' || echo "(what apt's lists do not know)"; }

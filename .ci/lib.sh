@@ -1,7 +1,6 @@
 # SPDX-License-Identifier: MIT
 # shellcheck shell=bash
-# Sourced by .ci/run and by each of its scenarios (.ci/scenarios/NAME.sh),
-# which run in the clean clone under build-ci/source: what they share.
+# What .ci/run and its scenarios share, sourced in the clean clone.
 # shellcheck source=cmake/targets.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../cmake/targets.sh"
 # The pattern of a time line, as the test scripts have it.
@@ -13,28 +12,22 @@ CI_STARTED=${CI_STARTED:-$(date +%s)}
 export CI_STARTED
 step() { echo; echo "ci: == $* ($(($(date +%s) - CI_STARTED)) s)"; }
 die() { echo "ci: $*" >&2; exit 1; }
-# as_root COMMAND...: COMMAND as root, asked of sudo where CI runs as
-# another user (docs/ci.md says what needs it).
+# as_root COMMAND...: as root, by sudo where CI runs as another user.
 as_root() { if ((EUID == 0)); then "$@"; else sudo -n -- "$@"; fi; }
 
-# doc_block DOC HEADING: the commands of the first sh block under the
-# section HEADING (## Test) of DOC, a line each.
+# doc_block DOC HEADING: the lines of the first sh block under HEADING.
 doc_block() {
 	awk -v heading="$2" '$0 == heading { on = 1; next } on && /^## / { exit }
 		on && /^```sh$/ { block = 1; next } block && /^```$/ { exit } block' "$1"
 }
 
-# What the scripts that source this file read of the documents (a block,
-# for the one directive).
+# The README's commands, and how it says to build with clang++ instead,
+# which the scripts that source this file run or look for.
 # shellcheck disable=SC2034
-{
-	# The README's test command, as it stands in its Test section.
-	readme_test=$(doc_block "$(dirname "${BASH_SOURCE[0]}")/../README.md" '## Test')
-	readme_run='cmake -B build && cmake --build build && ./build/timestamp'
-	readme_install='sudo apt install cmake make g++ musl-tools libgtest-dev locales'
-	# How the README says to build with clang++ instead.
+readme_test=$(doc_block "$(dirname "${BASH_SOURCE[0]}")/../README.md" '## Test') \
+	readme_run='cmake -B build && cmake --build build && ./build/timestamp' \
+	readme_install='sudo apt install cmake make g++ musl-tools libgtest-dev locales' \
 	readme_clang='put `CXX=clang++` before the first `cmake`'
-}
 
 trim() { local s=$1; s=${s#"${s%%[![:space:]]*}"}; echo "${s%"${s##*[![:space:]]}"}"; }
 
@@ -52,7 +45,6 @@ doc() {
 	echo "ci: $1: $2"
 	bash -euo pipefail -c "$2" || die "$1's command failed: $2"
 }
-readme() { doc README.md "$1"; }
 
 # Whether a log says TEXT, across the lines CMake wraps its messages on.
 said() { (($(tr -s '[:space:]' ' ' <"$1" | grep -cF -- "$2") > 0)); }
@@ -73,10 +65,9 @@ choices() {
 }
 probes() { grep -E '^TIMESTAMP_[A-Z0-9_]+:INTERNAL=' "$1/CMakeCache.txt" | LC_ALL=C sort; }
 
-# same_choices NAME FIRST SECOND: runs the configure commands FIRST and
-# SECOND, each with DIR for a folder of its own, and fails where the two
-# chose otherwise, or where FIRST's folder answered a probe SECOND asked
-# otherwise (a folder keeps answers its new options no longer ask for).
+# same_choices NAME FIRST SECOND: the configures FIRST and SECOND, each
+# with DIR a folder of its own, must choose alike, and FIRST's folder keep
+# no probe's answer that SECOND's does not (reused, it keeps old ones).
 same_choices() {
 	local dir=build-ci/same/$1 other
 	rm -rf "$dir" && mkdir -p "$dir"
@@ -89,11 +80,10 @@ same_choices() {
 }
 
 # at_once [--all] PREFIX FUNCTION NAME...: FUNCTION NAME for each NAME,
-# all at once, or as many at a time as there are cores (a kernel build's
-# machine must come up in time), its output in PREFIXNAME.log.  Fails
-# where one failed, naming it in at_once_failed, or, a kernel build whose
-# runner said the archive serves its kernel for no release, in
-# at_once_unserved.  (A subshell counts its own jobs alone.)
+# all at once, or one a core (a kernel build's machine must come up in
+# time), its output in PREFIXNAME.log.  Those that failed are named in
+# at_once_failed, or, kernel builds whose kernel the archive serves for
+# no release, in at_once_unserved.  (A subshell counts its own jobs.)
 at_once() {
 	local jobs prefix function name status
 	jobs=$(nproc)
@@ -134,26 +124,17 @@ build_dir() {
 	else build_folder "$1"; fi
 }
 
-# This machine's Debian release (12), by which the table says what each
-# target has here.
+# This machine's Debian release: whether it builds the target in t, and
+# what that links (target_links glibc: with glibc).
 host_release=$(debian_release)
+built_here() { target_builds_in "$host_release"; }
+target_links() { target_links_in "$host_release" "$@"; }
 
-# The Debian release whose clang-tidy and cppcheck the code is held to
-# (.ci/scenarios/analysers.sh).
+# The Debian release whose clang-tidy and cppcheck the code is held to.
 # shellcheck disable=SC2034
 analysers_release=12
 
-# Whether this machine builds the target in t (target_builds_in, in
-# cmake/targets.sh).
-built_here() { target_builds_in "$host_release"; }
-
-# target_links [glibc]: what the build of the target in t links here
-# (target_links_in, in cmake/targets.sh).
-target_links() { target_links_in "$host_release" "$@"; }
-
-# cut_takes: the other Debian releases a cut on this machine takes
-# targets from (target_release_for), each with its targets' Debian
-# names, in takes_from.
+# cut_takes: takes_from[RELEASE]: the targets a cut here takes from RELEASE.
 declare -A takes_from
 cut_takes() {
 	local debian from
@@ -169,21 +150,16 @@ cut_takes() {
 # list_builds: CI's table of builds, "NAME | LINKS | COMMAND" a line, in
 # build-ci/builds, and what this machine cannot build, with why, in
 # build-ci/not-built.  LINKS: what its configure must choose.  COMMAND: a
-# preset's (build_command), a configure of CI's own (ci-*), which .ci/run
-# builds and tests, or the README's test command (test, test-clang).
-# This machine's builds first; then each target's, and its ci column's.
+# preset's, a configure of CI's own (ci-*), or the README's test command.
 list_builds() {
-	local builds debian debians clang=(CC=/nonexistent/cc cmake --preset default -DCMAKE_CXX_COMPILER=clang++)
+	local builds debian debians name clang=(CC=/nonexistent/cc cmake --preset default -DCMAKE_CXX_COMPILER=clang++)
 	local debian_flags='CXXFLAGS="$TIMESTAMP_CI_DEBIAN_CXXFLAGS" LDFLAGS="$TIMESTAMP_CI_DEBIAN_LDFLAGS"'
 	mkdir -p build-ci
 	: >build-ci/not-built
+	preset_build() { builds+=("$1 | $(build_links "$1" "$host_release") | $(build_command "$1")"); }
 	builds=(
 		"test            | musl static   | the README's"
 		"test-clang      | musl static   | the README's"
-		"default         | $(build_links default "$host_release") | $(build_command default)"
-		"dynamic         | $(build_links dynamic "$host_release") | $(build_command dynamic)"
-		"dev             | $(build_links dev "$host_release") | $(build_command dev)"
-		"sanitize        | $(build_links sanitize "$host_release") | $(build_command sanitize)"
 		"ci-clang        | musl static   | ${clang[*]}"
 		"ci-debian       | musl static   | $debian_flags cmake --preset default -DCMAKE_BUILD_TYPE=None"
 		"ci-glibc        | glibc static  | cmake --preset default -DTIMESTAMP_LIBC=system"
@@ -191,9 +167,7 @@ list_builds() {
 		"ci-fortify-3    | glibc static  | CXXFLAGS=\"-Wp,-D_FORTIFY_SOURCE=3 \${CXXFLAGS-}\" cmake --preset default -DTIMESTAMP_LIBC=system"
 		"ci-debian-glibc | glibc static  | $debian_flags cmake --preset default -DCMAKE_BUILD_TYPE=None -DTIMESTAMP_LIBC=system"
 	)
-	# The target's build (a kernel this release lacks comes from the
-	# newest that has it); this machine's others are above.
-	preset_build() { builds+=("$1 | $(build_links "$1" "$host_release") | $(build_command "$1")"); }
+	for name in default dynamic dev sanitize; do preset_build "$name"; done
 	targets_into debians debian
 	for debian in "${debians[@]}"; do
 		target_row "$debian"
@@ -214,8 +188,7 @@ list_builds() {
 	printf '%s\n' "${builds[@]}" >build-ci/builds
 }
 
-# docs/targets.md's command that runs a target's program under
-# qemu-user, which qemu_run_for gives for the target in t.
+# docs/targets.md's qemu-user run command; qemu_run_for: the target in t's.
 qemu_run='qemu-QEMU -L /usr/GNU build-DEBIAN/timestamp'
 qemu_run_for() {
 	local command=${qemu_run//QEMU/${t[qemu]}}
@@ -245,8 +218,7 @@ same() {
 	return 1
 }
 
-# needs FILE...: fails where a file the scenario reads is missing or
-# empty, as it is before .ci/run has made the builds.
+# needs FILE...: fails where a file .ci/run's builds make is missing.
 needs() {
 	local file
 	for file; do
@@ -267,15 +239,7 @@ this_release() {
 	[[ -z $changes ]] || die "the tree has changes not committed, which release/ does not hold:$(printf '\n%s' "$changes")"
 }
 
-# A skipped test says why (SKIPPED: ...) in the build's LastTest.log, or
-# fails (the build's no-test-disabled test sees to it).  A skip is excused
-# only as docs/tests.md excuses it, where its cause is true of the build
-# (no tracer, no kernel without seccomp here).  Every build's skips are
-# kept in build-ci/skips.
-skips_file=build-ci/skips
-
-# excuse_holds LINE DIR [ROOT]: whether the skip LINE, of the build in DIR
-# (on the fresh root ROOT), has a cause that is true.
+# excuse_holds LINE DIR [ROOT]: whether the skip LINE's cause is true.
 excuse_holds() {
 	local line=$1 dir=$2 root=${3:-}
 	local emulated='^SKIPPED: ([^ ]+): an emulated program '
@@ -301,9 +265,8 @@ excuse_holds() {
 			! script -qec true /dev/null >/dev/null 2>&1
 		fi
 	elif [[ $line =~ $emulated || $line =~ $sanitized ]]; then
-		# Only from a TEST of the suite whose body starts with
-		# SKIP_WHERE_IMPOSSIBLE (tests/harness.h), the guard of a
-		# condition that cannot be made everywhere.
+		# Only from a TEST whose body starts with SKIP_WHERE_IMPOSSIBLE
+		# (tests/harness.h): a condition that cannot be made everywhere.
 		local test=${BASH_REMATCH[1]} guarded qemu
 		guarded=$(awk 'match($0, /^TEST\(([A-Za-z0-9_]+), ([A-Za-z0-9_]+)\)/) {
 				split(substr($0, 6, RLENGTH - 6), name, ", "); test = name[1] "." name[2]; next }
@@ -330,8 +293,8 @@ excuse_holds() {
 	fi
 }
 
-# audit_skips NAME DIR [ROOT]: lists the skips of the build NAME in DIR,
-# and fails on one whose cause is not true of the build.
+# audit_skips NAME DIR [ROOT]: lists a build's skips in build-ci/skips, and
+# fails on one that docs/tests.md does not excuse, or whose cause is false.
 audit_skips() {
 	local name=$1 dir=$2 root=${3:-} last=$2/Testing/Temporary/LastTest.log line skipped bad=()
 	[[ -s $last ]] || die "$name has no test log ($last)"
@@ -339,7 +302,7 @@ audit_skips() {
 	skipped=$(grep -h '^SKIPPED: ' "$last" | LC_ALL=C sort -u) || (($? == 1)) || die "$last could not be read"
 	while read -r line; do
 		[[ -n $line ]] || continue
-		echo "ci: $name: $line" | tee -a "$skips_file"
+		echo "ci: $name: $line" | tee -a build-ci/skips
 		excuse_holds "$line" "$dir" "$root" || bad+=("$name: $line (not true of this build)")
 	done <<<"$skipped"
 	((${#bad[@]} == 0)) || die "skips that nothing excuses:$(printf '\n  %s' "${bad[@]}")"

@@ -1,17 +1,14 @@
 # SPDX-License-Identifier: MIT
 # shellcheck shell=bash disable=SC2154 # host_release: from lib.sh, sourced first
 # Sourced by .ci/run and the scenarios: fresh Debian roots, as a new user
-# has one, to run the documents' commands in with only what they name.
-# mmdebstrap makes one (minbase, and sudo, as Debian's installer gives a
-# user with no root password) from this machine's archive, keeping the
-# package lists.  Its user, "newuser", may sudo without a password; apt
-# says yes for it (CI has no terminal), installs no recommended package
-# (a document must name what it needs) and keeps no cache.
+# has one (minbase, and sudo, as Debian's installer gives a user with no
+# root password), to run the documents' commands in with only what they
+# name.  apt says yes (CI has no terminal), and installs no recommended
+# package: a document must name what it needs.
 
-# fresh_root DIR SUITE: the root of Debian's SUITE (bookworm, trixie, ...)
-# in DIR, with this machine's apt sources, or, for another release, its
-# suite alone from the same archive.  It, overlay_root and user_file make
-# files as a system's are, whatever CI's umask (sudo keeps the stricter).
+# fresh_root DIR SUITE: the root of Debian's SUITE in DIR, from the archive
+# this machine's apt uses.  It, overlay_root and user_file make files as a
+# system's are, whatever CI's umask (sudo keeps the stricter).
 fresh_root() (
 	umask 022
 	local dir=$1 suite=$2 mirror host sources=() options=()
@@ -30,9 +27,8 @@ fresh_root() (
 	for number in $(debian_releases); do [[ $(debian_suite "$number") != "$suite" ]] || stable=true; done
 	$stable || options+=(--aptopt='Acquire::Check-Valid-Until "false"')
 	as_root rm -rf "$dir"
-	# The installer's hosts file, by which sudo finds its own host, and
-	# its /etc/mtab, which fusermount reads.  The user's home is open to
-	# all, as CI reads what the user made there.
+	# The installer's hosts file, by which sudo finds its host, and its
+	# /etc/mtab, which fusermount reads; a home CI can read.
 	as_root mmdebstrap --variant=minbase --include=sudo --skip=cleanup/apt/lists \
 		--aptopt='APT::Get::Assume-Yes "true"' --aptopt='APT::Install-Recommends "false"' \
 		--aptopt='Dir::Cache::pkgcache ""' --aptopt='Dir::Cache::srcpkgcache ""' "${options[@]}" \
@@ -50,10 +46,9 @@ fresh_root() (
 )
 
 # once DIR [--on FROM] COMMAND...: COMMAND, its output in DIR.said, run
-# once by whichever asks first (.ci/run, or a scenario); one that asks
-# meanwhile waits, and each is told how it went.  DIR.record keeps the
-# command, its function's code and, with --on, FROM's record: where that
-# differs (a scenario run alone after a change), DIR is made again.
+# once by whichever asks first; others wait, and are told how it went.
+# Where the command, its function's code, or FROM's record changed (a
+# scenario run alone after a change), DIR is made again.
 once() {
 	local dir=$1 holder record from=
 	shift
@@ -80,8 +75,7 @@ once() {
 	[[ -e $dir.made ]] || { cat "$dir.said"; return 1; }
 }
 
-# base_root RELEASE: the base root of Debian RELEASE (a number, or
-# testing), made once, in build-ci/fresh-RELEASE/base.
+# base_root RELEASE: Debian RELEASE's root, made once, in build-ci/fresh-*/.
 base_root() {
 	local suite
 	suite=$(debian_suite "$1") || { echo "ci: no Debian $1 to make a root of"; return 1; }
@@ -89,10 +83,9 @@ base_root() {
 		{ echo "ci: the fresh Debian $1 root could not be made"; return 1; }
 }
 
-# part_root RELEASE: RELEASING.md's step 4 on Debian RELEASE, as its
-# commands stand: a root in build-ci/part-RELEASE, a clone of this commit
-# in it (part_clone), and the cut's commands run there in systemd-nspawn,
-# once: what the cut takes from there, in the clone's release/.
+# part_root RELEASE: RELEASING.md's step 4 on Debian RELEASE, once, as
+# its commands stand, in a root in build-ci/part-RELEASE: what the cut
+# takes from there, in its clone's release/.
 part_clone=srv/timestamp
 part_root() { once "build-ci/part-$1" release_part "$1"; }
 release_part() {
@@ -121,8 +114,7 @@ release_part() {
 	as_root git -C "$ROOT/$part_clone" repack -a -d -q &&
 		as_root rm -f "$ROOT/$part_clone/.git/objects/info/alternates" ||
 		die "the clone in the Debian $from root could not get its own objects"
-	# apt and debconf answer as the maintainer would at a terminal (yes,
-	# and the defaults): CI has none.
+	# apt and debconf answer as a maintainer at a terminal would: CI has none.
 	echo 'APT::Get::Assume-Yes "true";' | as_root tee "$ROOT/etc/apt/apt.conf.d/90ci-yes" >/dev/null &&
 		echo "debconf debconf/frontend select Noninteractive" | as_root chroot "$ROOT" debconf-set-selections ||
 		die "the Debian $from root's apt could not be told to answer yes"
@@ -164,11 +156,10 @@ unmount_roots() {
 	((${#mounts[@]} == 0)) || as_root umount "${mounts[@]}"
 }
 
-# as_user ROOT FOLDER COMMAND: COMMAND, with bash -euo pipefail, as the
-# root's user, in FOLDER of its home, in a mount namespace whose root the
-# root becomes (pivot_root: the kernel refuses a chrooted process the
-# user namespace the release archive's test makes).  in_root USER ROOT
-# FOLDER COMMAND: the same as USER.
+# as_user ROOT FOLDER COMMAND: COMMAND as the root's user, in FOLDER of
+# its home, in a mount namespace the root is the root of (pivot_root: the
+# kernel refuses a chrooted process a user namespace, which a test
+# makes).  in_root USER ROOT FOLDER COMMAND: the same as USER.
 as_user() { in_root newuser "$@"; }
 in_root() {
 	local script
@@ -185,9 +176,7 @@ in_root() {
 		exec /usr/sbin/runuser -l "$1" -c "bash -euo pipefail -c $2"' "$(realpath "$2")" "$1" "$(printf %q "$script")"
 }
 
-# install_needs ROOT RELEASE PRESET...: installs in ROOT, as its user,
-# what the PRESETs' builds need on Debian RELEASE (target_needs), after
-# saying what the release lacks; apt's words go to ROOT.install.
+# install_needs ROOT RELEASE PRESET...: what the builds need, as the user.
 install_needs() {
 	local root=$1 release=$2 arch command
 	shift 2

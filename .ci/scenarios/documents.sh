@@ -1,9 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The presets and the documents follow the table of targets: every
-# workflow preset makes a build of CI's and is named in its document;
-# docs/targets.md's kernel packages are the table's; and no file but the
-# table, the documents and the changelogs names a target.
+# The presets, documents and changelogs follow the table and the commits.
 set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
@@ -49,8 +46,7 @@ found=$(git grep -n -w -F "${names[@]/#/-e}" -- . ':!*.md' ':!packaging/changelo
 [[ -z $found ]] || die "these lines name a target, which only the table may:$(printf '\n%s' "$found")"
 
 step "every ctest command in the documents fails where it finds no test"
-# A ctest that finds no test (a configure without the tests) passes
-# unless told otherwise.
+# A ctest that finds no test passes unless told otherwise.
 bare=$(for document in *.md */*.md; do
 	{
 		tr -s '[:space:]' ' ' <"$document" | awk -F'`' '{ for (i = 2; i <= NF; i += 2) print $i }'

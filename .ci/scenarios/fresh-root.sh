@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The documents' commands as a new user and a distribution's packager
-# meet them: on a fresh Debian RELEASE (12, 13, testing) with only the
-# packages the documents name, from the release scenario's source
-# archive, as a user who is not root.
-#
+# meet them: on a fresh Debian RELEASE with only the packages they name,
+# from the release scenario's source archive, as a user who is not root.
 # usage: .ci/scenarios/fresh-root.sh RELEASE
 set -euo pipefail
 # shellcheck source=../lib.sh
@@ -33,8 +31,7 @@ mkdir -p "$fresh"
 trap 'unmount_roots "$fresh"' EXIT
 base_root "$release" || die "the fresh root could not be made"
 
-# user_doc ROOT DOC COMMAND: a document's command as it stands, run in
-# ROOT as its user, in the unpacked source.
+# user_doc ROOT DOC COMMAND: DOC's COMMAND, as ROOT's user, in the source.
 user_doc() {
 	in_doc "$2" "$3" || { echo "ci: $2 no longer has: $3"; return 1; }
 	echo "ci: $(basename "$1"): $2: $3"
@@ -42,9 +39,8 @@ user_doc() {
 }
 
 # scenario_root ROOT [SHARED]: a scenario's root, with the source archive
-# unpacked: the base, or one where an install line ran once for all the
-# scenarios that begin with it: "glibc" (the README's without musl-tools)
-# or "readme".
+# unpacked: the base, or one where an install line ran once for all that
+# begin with it: "glibc" (the README's without musl-tools) or "readme".
 scenario_root() {
 	{ [[ ${2:-base} == base ]] || shared_root glibc base "$glibc_install"; } &&
 		{ [[ ${2:-} != readme ]] || shared_root readme glibc "$readme_install"; } &&
@@ -56,17 +52,15 @@ scenario_root() {
 shared_root() { once "$fresh/$1" --on "$fresh/$2" make_shared_root "$@"; }
 make_shared_root() { overlay_root "$fresh/$2" "$fresh/$1" && as_user "$fresh/$1" . "$3" && unmount_roots "$fresh/$1"; }
 
-# Nothing a scenario ran may leave files in the temporary folders.  (The
-# socket folders /tmp/.*-unix are x11-common's, which a package the
-# documents name may pull in; what is inside them still counts.)
+# Nothing a scenario ran may leave files in the temporary folders (but
+# x11-common's socket folders, /tmp/.*-unix, themselves).
 left_nothing() {
 	local left
 	left=$(cd "$1" && as_root find tmp var/tmp -mindepth 1 ! -path 'tmp/.*-unix')
 	[[ -z $left ]] || { echo "ci: $(basename "$1") left in its temporary folders: $left"; return 1; }
 }
 
-# shows_time FILE: shows what a scenario's run command wrote, whose last
-# line must be the program's.
+# shows_time FILE: a run's output, whose last line must be the program's.
 shows_time() {
 	cat "$1"
 	local last
@@ -74,8 +68,7 @@ shows_time() {
 	[[ $last =~ $time_line ]] || { echo "ci: no time line at the end of $1"; return 1; }
 }
 
-# audit_root NAME: audits the skips of each build made in the root NAME;
-# then the root's copy goes, which nothing reads after.
+# audit_root NAME: audits the root NAME's builds' skips; the copy goes.
 audit_root() {
 	local log dir
 	for log in "$fresh/$1/home/newuser/$unpacked"/build*/Testing/Temporary/LastTest.log; do
@@ -106,8 +99,7 @@ without_musl() {
 }
 
 # A new user with the README's install line: the musl build, its tests,
-# then the presets of this machine, with the packages they need (on
-# testing, default and dynamic alone).
+# its installs, then this machine's presets (on testing, two) and package.
 with_musl() {
 	local root=$fresh/with-musl presets=(default dynamic)
 	! $release_numbered || presets+=(dev sanitize)
@@ -140,8 +132,7 @@ with_musl() {
 }
 
 # side_by_side ROOT DOC NAME...: the builds NAME, each once DOC is found
-# to give its command (with DEBIAN for a target's name), made by
-# run_build (cmake/targets.sh) as the root's user, at_once.
+# to give its command, made by run_build as the root's user, at_once.
 side_by_side() {
 	local root=$1 doc=$2 name
 	shift 2
@@ -155,8 +146,7 @@ side_by_side() {
 	((${#at_once_failed[@]} == 0)) || { echo "ci: on Debian $release these builds failed: ${at_once_failed[*]}"; return 1; }
 }
 
-# installed ROOT PROGRAM NOTICE: the program, installed, prints the time
-# to the user, and its notice is beside it.
+# installed ROOT PROGRAM NOTICE: it prints the time; its notice is there.
 installed() {
 	local line
 	line=$(as_user "$1" . "$2") && [[ $line =~ $time_line ]] ||
@@ -165,8 +155,8 @@ installed() {
 	echo "ci: $(basename "$1"): $2 printed $line"
 }
 
-# A developer's cross builds, as HACKING.md's Cross builds section
-# gives them, after the README's lines.
+# A developer's cross builds, as HACKING.md's Cross builds section gives
+# them, and docs/targets.md's qemu-user run of one.
 cross_builds() {
 	local root=$fresh/cross command run=
 	scenario_root "$root" readme &&
@@ -174,7 +164,6 @@ cross_builds() {
 	for command in "${cross_commands[@]}"; do
 		user_doc "$root" HACKING.md "$command" || return 1
 	done
-	# Then docs/targets.md's qemu-user run command of a target the block built.
 	targets_into debians debian
 	for debian in "${debians[@]}"; do
 		target_row "$debian"
@@ -191,11 +180,9 @@ cross_builds() {
 }
 
 # On a release other than this machine's: every other target's build
-# there (t[build]), after what the table says it needs (target_needs),
-# side by side.  Not one that links there as here, which CI built and
-# booted on each release's kernel, nor one the release's root of this
-# release built from this commit and passed.  A kernel build may fail
-# only where the archive serves its kernel for no release.
+# there, after what the table says it needs, side by side; but not one
+# that links there as here (CI built it, and booted each release's
+# kernel), nor one the cut's root of this release built and passed.
 every_preset() {
 	local root=$fresh/every-preset preset debian presets=() made
 	local part=build-ci/part-$release/$part_clone
@@ -229,9 +216,8 @@ every_preset() {
 	left_nothing "$root" && audit_root every-preset
 }
 
-# A Debian maintainer's package from the recipe in packaging/debian, as
-# docs/distributions.md builds it, on a root with the README's packages
-# (sbuild's build shows the Build-Depends are enough alone).
+# A Debian maintainer's package from the recipe, as docs/distributions.md
+# builds it, on a root with the README's packages (sbuild's has not).
 debian_recipe() {
 	local root=$fresh/debian-package
 	scenario_root "$root" readme && recipe_files "$root" || return 1
@@ -288,11 +274,9 @@ recipe_files() {
 	user_file "$1" "$1.files/changelog" "$1.files/timestamp_$version.orig.tar.gz"
 }
 
-# The recipe as Debian's build daemons build it: dpkg-source's source
-# package, built by sbuild (unshare mode) in a clean root that mmdebstrap
-# makes from the release's apt sources and options.  Debian 13's sbuild
-# needs iproute2, which it only recommends; zstd packs the root several
-# times faster than gzip.
+# The recipe as Debian's build daemons build it, by sbuild in a clean
+# root.  Debian 13's sbuild needs iproute2, which it only recommends;
+# zstd packs the root several times faster than gzip.
 debian_sbuild() {
 	local root=$fresh/sbuild suite
 	suite=$(debian_suite "$release")
@@ -308,15 +292,11 @@ debian_sbuild() {
 	echo "ci: ${root##*/}: sbuild built the source package in a clean Debian $release root"
 }
 
-# reprotest builds the recipe's package twice, with its tests, the
-# second time varying all it can (build path, time, locale, time zone,
-# host name, CPUs, umask, file order and more) but the user: this
-# reprotest runs "sudo -h localhost", which sudo refuses since 1.9.  So
-# another user builds the packages again after it, under nocheck, and
-# they must be reprotest's, bit for bit.  It runs as root, as
-# disorderfs needs /dev/fuse, root's alone here.  The minimal
-# diffoscope shows where two builds differ.  (The project's own files:
-# reproducible.sh.)
+# reprotest builds the recipe's package twice, with its tests, varying
+# all it can but the user: it runs "sudo -h localhost", which sudo
+# refuses since 1.9.  So another user builds again, under nocheck, and
+# must make reprotest's packages.  As root, for disorderfs's /dev/fuse;
+# diffoscope shows how two builds differ.
 reprotest_builds() {
 	local root=$fresh/reprotest
 	scenario_root "$root" readme && recipe_files "$root" &&
@@ -338,8 +318,7 @@ reprotest_builds() {
 	echo "ci: ${root##*/}: otheruser's packages are those reprotest built, bit for bit"
 }
 
-# The analysers, as a maintainer runs them on the release they are
-# held to.
+# The analysers, as a maintainer runs them on the release they are held to.
 analysers() {
 	local root=$fresh/analysers
 	scenario_root "$root" readme &&
@@ -349,9 +328,8 @@ analysers() {
 		left_nothing "$root" && drop_root "$root"
 }
 
-# Testing, the early warning of the next release, takes what a user and
-# Debian's daemons run; a numbered release all the documents' commands
-# (the table says nothing yet of testing).
+# Testing, of which the table says nothing yet, takes what a user and
+# Debian's daemons run; a numbered release all the documents' commands.
 scenarios=(without_musl with_musl cross_builds debian_sbuild)
 [[ $release != "$analysers_release" ]] || scenarios+=(analysers)
 [[ $release != "$host_release" ]] || scenarios+=(reprotest_builds)
@@ -368,9 +346,8 @@ done
 for scenario in "${scenarios[@]}"; do
 	grep '^ci: ' "$fresh/$scenario.log" || die "the scenario $scenario said nothing of what it did"
 done
-# leave_roots: says what the root and its scenarios' copies take, then
-# removes the copies (not the base and the shared roots, for a scenario
-# run again alone).
+# leave_roots: says what the root takes, and removes the scenarios'
+# copies, but the base and shared roots, for a scenario run alone.
 leave_roots() {
 	local layer
 	echo "ci: the fresh Debian $release root and its scenarios' layers take $(as_root du -sx --block-size=1G "$fresh" | cut -f1) GiB"
@@ -393,18 +370,16 @@ for changes in "${recipe_deb%.deb}.changes" "${sbuild_deb%.deb}.changes"; do
 	report=$(lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "$changes" 2>&1) ||
 		die "lintian on $changes: $report"
 done
-# The build logs, the user's and sbuild's (a build daemon's), verbose by
-# construction: no progress line for blhc to pair with a command that a
-# parallel build printed far from it.  Each check ran the suite to its end.
+# The build logs are verbose: no progress line for blhc to pair with a
+# command a parallel build printed far from it.  Each ran the whole suite.
 for log in "$fresh/debian-package.build" "${sbuild_deb%.deb}.build"; do
 	(($(grep -cE '^\[ *[0-9]+%\] Building (C|CXX) object' "$log") == 0)) ||
 		die "$log has CMake's progress lines: $(grep -m1 -E '^\[ *[0-9]+%\] Building (C|CXX) object' "$log")"
 	blhc --debian "$log" || die "blhc --debian on $log"
 	said "$log" "suite: ran to its end:" || die "the check in $log did not run the suite"
 done
-# piuparts installs, removes and purges both packages on a copy of the
-# base root.  Debian 13's debconf leaves its own temporary folder, which
-# Debian 12's piuparts (1.1.7) does not know to be debconf's.
+# On a copy of the base root.  Debian 13's debconf leaves its own
+# temporary folder, which Debian 12's piuparts (1.1.7) does not know.
 as_root piuparts --existing-chroot="$fresh/base" --keep-sources-list --distribution="$(debian_suite "$release")" \
 	--tmpdir="$fresh" --ignore=/var/cache/debconf/tmp.ci/ \
 	"$recipe_deb" "${recipe_deb%/*}/timestamp-dbgsym_$version-1_$deb_arch.deb" >"$fresh/piuparts.log" 2>&1 ||
@@ -414,9 +389,8 @@ echo "ci: piuparts: the recipe's packages install, remove and purge cleanly on D
 # Its check (dh_auto_test, a plain ctest) ran no packaging test.
 labels=$(sed -n 's/^\([a-z]*\) *= .*/\1/p' "$fresh/debian-package.build" | LC_ALL=C sort | tr '\n' ' ')
 [[ $labels == "behaviour build harness " ]] || die "the recipe's check ran the labels: $labels"
-# The recipe's program, the user's and sbuild's alike (but for the
-# .gnu_debuglink and the build ID a debhelper build adds), is the system
-# C library's dynamic build, and its package depends on libc6.
+# The recipe's program, the user's and sbuild's alike (but for what
+# debhelper adds), links the system C library dynamically.
 rm -rf "$fresh/compare" && mkdir -p "$fresh/compare"
 for made in "recipe $recipe_deb" "sbuild $sbuild_deb"; do
 	dpkg-deb -x "${made#* }" "$fresh/compare/${made%% *}"
@@ -440,8 +414,7 @@ docs=$(ls "$fresh/compare/recipe/usr/share/doc/timestamp")
 same "$fresh/compare/recipe/usr/share/doc/timestamp/copyright" packaging/debian/copyright ||
 	die "the recipe's package has another copyright file than packaging/debian/copyright"
 echo "ci: the recipe's program links libc.so.6 dynamically, sbuild's is the same, and its package depends on $depends"
-# Under nocheck (the other user's build) the tests are not configured,
-# and the packages are those of the user's build, with them.
+# Under nocheck (otheruser's build) no test is configured; no byte changes.
 if [[ $release == "$host_release" ]]; then
 	other_build=$fresh/reprotest/home/otheruser/src/obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)
 	[[ $(cache_value "$other_build" TIMESTAMP_TESTS) == OFF ]] ||

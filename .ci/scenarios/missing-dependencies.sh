@@ -5,11 +5,9 @@ set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
 
-# A machine without a file (a static C library, musl, a static
-# libstdc++), made in a private mount namespace: an overlay hides the
-# file there, and the real one is never touched.  (A folder stays,
-# emptied: one that is not root maps itself to root in a user namespace
-# of its own, to mount, and may change no folder but the overlay's own.)
+# A machine without a file, made in a private mount namespace, where an
+# overlay hides it.  (A folder stays, emptied: a user not root, mapped to
+# root in a namespace of its own, may change no folder but the overlay.)
 private() { if ((EUID == 0)); then unshare -m "$@"; else unshare -rm "$@"; fi; }
 hidden() { # hidden FILE COMMAND...: runs COMMAND with FILE gone
 	local file=$1 scratch
@@ -86,9 +84,7 @@ hidden "$libstdcxx_a" bash -euc '
 		cmake --build build-ci/no-libstdcxx-a/$libc
 	done' || die "a static build needed libstdc++.a"
 
-# Without GoogleTest the program builds and installs, and ctest fails,
-# saying what to install.
-step "no GoogleTest"
+step "no GoogleTest: the program builds and installs, and ctest fails, saying what to install"
 rm -rf build-ci/no-gtest
 if private bash -euc '
 	for dir in /usr/include/gtest /usr/src/googletest "$(dirname "$(realpath "$1")")/cmake/GTest"; do

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # RELEASING.md's release commands, and lintian on every package.  Needs
-# .ci/run's builds, and makes what the cut takes from another release
-# (part_root, in .ci/root.sh) where .ci/run has not.
+# .ci/run's builds; makes what the cut takes from another release.
 set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
@@ -10,9 +9,7 @@ source .ci/lib.sh
 source .ci/root.sh
 needs build-default/CMakeCache.txt
 version=$(cache_value build-default CMAKE_PROJECT_VERSION)
-
 cut_takes
-
 ((${#takes_from[@]} <= 1)) || die "the cut takes targets from more than one other release, and RELEASING.md names one"
 for from in "${!takes_from[@]}"; do
 	step "what the cut takes from Debian $from (${takes_from[$from]# }), made there"
@@ -34,8 +31,7 @@ for name in $(packaging/make-release.sh --list); do
 		die "CI built no $name, which the release takes, with the command make-release.sh --build runs"
 done
 doc RELEASING.md 'packaging/make-release.sh --take "$PART"' | tee build-ci/release-cut.log
-# names_tag LOG: a cut's LOG names the commit's tag, once, or says it
-# has none.
+# names_tag LOG: a cut's LOG names the commit's tag once, or says it has none.
 names_tag() {
 	local tag said_tag
 	if tag=$(git describe --exact-match --tags HEAD 2>/dev/null); then said_tag="the tag $tag"; else said_tag="no tag names the commit"; fi
@@ -53,9 +49,8 @@ doc RELEASING.md 'packaging/make-release.sh --sums'
 (cd release && doc ../README.md 'sha256sum -c --ignore-missing SHA256SUMS')
 
 step "make-release.sh refuses a changed tree, a kernel build that did not pass, a skipped release test, a run of a few tests, a build that tested an installed program, a kernel build of another program and a changed part"
-# refuses NAME PLANT UNDO EXPECTED [ARG...]: make-release.sh, run with
-# the ARGs once the commands PLANT have planted a fault, must fail saying
-# EXPECTED; the commands UNDO take the fault out, whatever it did.
+# refuses NAME PLANT UNDO EXPECTED [ARG...]: make-release.sh ARG..., once
+# PLANT planted a fault, fails saying EXPECTED; then UNDO takes it out.
 refusals=()
 refuses() {
 	local name=$1 plant=$2 undo=$3 expected=$4 log=build-ci/release-$1.log status=0
@@ -97,10 +92,9 @@ refuses no-part ":" ":" "with packaging/make-release.sh --for $host_release"
 echo "ci: make-release.sh refused each:$(printf ' %s;' "${refusals[@]}")"
 # One lintian for them all, which names the package of each finding.
 report=$(lintian --fail-on error,warning release/timestamp_*.deb 2>&1) || die "lintian on the release's packages: $report"
-# What the release must hold, from the table: a package for every target
-# built here, and an archive for each that links musl; for each the cut
-# takes from another release, its package, which depends on nothing, and
-# its archive, both of a static program.
+# The release holds, by the table, a package for every target built
+# here and an archive for each that links musl; for each taken from
+# another release, its package and archive, of a static program.
 expected=(SHA256SUMS SOURCE "timestamp-$version.tar.gz" "timestamp_${version}_debian-$host_release.buildinfo")
 for from in "${!takes_from[@]}"; do expected+=("timestamp_${version}_debian-$from.buildinfo"); done
 targets_into debians debian
@@ -130,8 +124,6 @@ diff -u <(printf '%s\n' "${expected[@]}" | LC_ALL=C sort) <(ls release | LC_ALL=
 	die "release/ does not hold what the table gives"
 echo "ci: release/ holds the ${#expected[@]} files the table gives"
 
-# Each record names what its root holds: this machine, and the root of
-# each release the cut takes from.
 step "the release's records name what their roots hold"
 recorded() { sed -n '/^Installed-Build-Depends:/,${/^ /{s/^ //;s/,$//;p}}' "$1"; }
 record=release/timestamp_${version}_debian-$host_release.buildinfo
@@ -142,8 +134,7 @@ for from in "${!takes_from[@]}"; do
 	diff -u <(in_root root "build-ci/part-$from" "/$part_clone" 'source cmake/targets.sh && installed_packages') <(recorded "$record") ||
 		die "$record does not name what the Debian $from root holds"
 done
-# RELEASING.md's list of a record is what apt installs, at those
-# versions, on the root it records.
+# apt takes RELEASING.md's list of a record as it stands, changing nothing.
 export RECORD=release/timestamp_${version}_debian-$host_release.buildinfo
 listing='sed -n '"'"'/^Installed-Build-Depends:/,${/^ /{s/^ //;s/ (= /=/;s/),*$//;p}}'"'"' "$RECORD"'
 in_doc RELEASING.md "$listing" || die "RELEASING.md no longer has: $listing"
@@ -155,8 +146,7 @@ said build-ci/record-install.log "0 upgraded, 0 newly installed" ||
 	{ cat build-ci/record-install.log; die "apt would change this machine to install the list of $RECORD"; }
 echo "ci: $(ls release/*.buildinfo | wc -l) records, each of what its root holds; apt takes the list of $RECORD as it stands"
 
-# RELEASING.md's signing steps as they stand, with a key made for this
-# run alone, then what a user runs with its public key alone.
+# With a key of this run alone; then what a user runs with its public key.
 step "RELEASING.md's signing steps, with a test key of this run"
 GNUPGHOME=$(mktemp -d) && export GNUPGHOME
 gpg --batch --quiet --passphrase '' --quick-gen-key \

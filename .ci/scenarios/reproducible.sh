@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Two builds of this commit give the same bytes.  Needs the release
-# scenario's release/, every file of which it makes twice.
+# Builds of this commit give the bytes of the release scenario's release/.
 set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
@@ -10,22 +9,16 @@ source .ci/root.sh
 needs release/SHA256SUMS build-default/CMakeCache.txt
 this_release
 
-# A stranger's build of this commit, from a fresh clone, under umask 077
-# with nothing set, gives every release file bit for bit.  reprotest
-# makes each build, varying all it can but the user (path, time, locale,
-# time zone, host name, kernel, CPUs, file order and more), with the
-# release's files as its control.  The glibc and dynamic builds, whose
-# packages the release does not hold, it builds twice; the RPM is then
-# compared with the release's, signed since.  A target the cut takes from
-# another release is built on the release scenario's root of it, which
-# has no reprotest.  Another user and file system: the next step.
+# A stranger's build, from a fresh clone, under umask 077 with nothing
+# set, gives every release file: reprotest's, varying all it can but the
+# user, with the release's files as control (the glibc and dynamic builds,
+# twice).  A target taken from another release builds on its root.
 step "reproducible release files, for every target, by reprotest"
 # (reprotest, as root, leaves folders of its own there.)
 as_root rm -rf build-ci/reproducible
 mkdir -p build-ci/reproducible
 version=$(cache_value build-default CMAKE_PROJECT_VERSION)
-# NAME | DEBIAN | OPTIONS: each build made here, of a flavour or a
-# target, the target it is of, and its options.
+# NAME | DEBIAN | OPTIONS: each build made here, its target and options.
 host=$(dpkg --print-architecture)
 builds=("musl | $host |" "glibc | $host | -DTIMESTAMP_LIBC=system" "dynamic | $host | -DTIMESTAMP_STATIC=OFF")
 targets_into debians debian
@@ -39,8 +32,7 @@ done
 # outside it, where CI's clone borrows its objects from.
 git clone -q --no-local . build-ci/reproducible/source
 # reprotest_files NAME DEBIAN OPTIONS: reprotest's build of NAME, whose
-# control, where it makes release files, is those, laid out as reprotest
-# lays out a build's.
+# control is the release's files it makes, laid out as reprotest's.
 reprotest_files() {
 	local name=$1 dir=build-ci/reproducible/$1 command artifacts='build/timestamp_*.deb' control=() file
 	target_row "$2"
@@ -73,9 +65,7 @@ reprotest_files() {
 		{ cat "$dir.log"; echo "ci: reprotest's builds of $name differ${control:+ from those of the release}"; return 1; }
 	as_root chmod -R a+rX "$dir/store"
 }
-# part_files DEBIAN RELEASE: a target the cut takes from RELEASE, built
-# on the release scenario's root of it, as root (its only user), under
-# umask 077 with nothing set; its files made readable, and copied out.
+# part_files DEBIAN RELEASE: the target built on RELEASE's root, as root.
 part_files() {
 	local root=build-ci/part-$2 dir=build-ci/reproducible/$1 made=/srv/repro-$1
 	needs "$root/$part_clone/release/SOURCE"
@@ -140,10 +130,9 @@ for file in release/*; do
 done
 echo "ci: ${#compared[@]} release files made again by reprotest's varied builds, or on Debian ${!takes_from[*]}, the same bit for bit"
 
-# The source archive again, made by another user (nobody) in a clone of
-# its own (of a bundle: git refuses another user's repository) on another
-# file system (a tmpfs), under umask 027; then this machine's package,
-# from that archive alone, with nothing set, as a distribution builds it.
+# The source archive again, by another user (nobody), in a clone of a
+# bundle (git refuses another user's repository), on a tmpfs, under
+# umask 027; then this machine's package from that archive alone.
 step "the source archive, made by another user on another file system, and the Debian package built from it"
 source_archive=timestamp-$version.tar.gz package=timestamp_${version}_$(dpkg --print-architecture).deb
 for file in "$source_archive" "$package"; do

@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The README's, docs/targets.md's and bench/README.md's run commands; the
-# README's build's tests under a locale not installed, and the dynamic
-# build's under one that translates the tools.  Needs .ci/run's builds.
+# The documents' run commands, and the tests under a locale not installed
+# and under one that translates the tools.  Needs .ci/run's builds.
 set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
 
 step "the README's and docs/targets.md's run commands"
-readme "$readme_run"
+doc README.md "$readme_run"
 targets_into debians debian
 for debian in "${debians[@]}"; do
 	target_row "$debian"

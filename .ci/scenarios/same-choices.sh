@@ -1,17 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # What configure chooses follows from the options alone: not from a
-# user's -Werror (g++ and clang++, native and cross), nor from what a
-# reused folder was configured with before.
+# user's -Werror, nor from what a reused folder was configured with.
 set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
 
 step "configure chooses by the options alone: not by a user's -Werror, nor by a reused folder's past"
-# The cross target CI also builds with clang++ by its target alone, and
-# the one where the choice of a reused folder matters most: musl as a
-# static PIE, or, as its glibc has no static-PIE start file, glibc as a
-# dynamic one.
+# The cross target CI also builds by clang++'s target alone, and one
+# where a reused folder's choice matters most: musl as a static PIE, or
+# glibc as a dynamic one (it has no static-PIE start file).
 clang_cross='' reuse_cross=''
 targets_into debians debian
 for debian in "${debians[@]}"; do
@@ -31,8 +29,7 @@ toolchain() { echo "--toolchain cmake/toolchains/debian-cross.cmake -DTIMESTAMP_
 target_row "$clang_cross"
 by_target="-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_COMPILER_TARGET=${t[gnu]} -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=${t[processor]%%|*}"
 cross=$(toolchain "$reuse_cross")
-# NAME | FIRST | SECOND: two configures, each of a folder of its own
-# (DIR), that must choose the same.
+# NAME | FIRST | SECOND: two configures (of DIR) that must choose the same.
 cases=(
 	"native-g++ | $plain -DCMAKE_CXX_COMPILER=g++ | $werror -DCMAKE_CXX_COMPILER=g++ $took"
 	"native-clang++ | $plain -DCMAKE_CXX_COMPILER=clang++ | $werror -DCMAKE_CXX_COMPILER=clang++ $took"

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# What each build of CI's table skipped, and why: a skip nothing excuses
-# fails the run.  Needs .ci/run's builds: their table, folders and logs.
+# What each build of CI's table skipped, and why.  Needs .ci/run's builds.
 set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh

@@ -2,9 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The suite, testing an installed program (TIMESTAMP_INSTALLED_PROGRAM),
 # fails each wrong one by the case that guards against its fault: the
-# program's own source, src/timestamp.cpp, with one fault planted by a
-# sed expression.  The source as it is, the control, passes those cases.
-# Needs nothing else.
+# program's source with one fault planted.  The control, the source as it
+# is, passes those cases.
 set -euo pipefail
 # shellcheck source=../lib.sh
 source .ci/lib.sh
@@ -24,8 +23,7 @@ work=build-ci/wrong-programs
 rm -rf "$work"
 mkdir -p "$work"
 program=$PWD/$work/timestamp
-# plant FAULT SED: the program, built by the system's compiler, with
-# the fault SED plants, which must change the source.
+# plant FAULT SED: the program, with the fault SED plants in its source.
 plant() {
 	sed "$2" src/timestamp.cpp >"$work/$1.cpp"
 	[[ $1 == none ]] || ! cmp -s src/timestamp.cpp "$work/$1.cpp" ||
@@ -33,18 +31,12 @@ plant() {
 	c++ -O2 -o "$program" "$work/$1.cpp" || die "the program with $1 did not build"
 }
 plant none ""
-# One test build for them all, of the programs' link: each is put in
-# the same place in turn.
+# One test build for them all, each put in the same place in turn.
 cmake -S . -B "$work/build" -DTIMESTAMP_LIBC=system -DTIMESTAMP_STATIC=OFF \
 	-DTIMESTAMP_INSTALLED_PROGRAM="$program" >"$work/configure.log" 2>&1 &&
 	cmake --build "$work/build" >"$work/build.log" 2>&1 ||
 	{ cat "$work/configure.log" "$work/build.log"; die "the test build for the wrong programs failed"; }
-cases=()
-for row in "${wrong_programs[@]}"; do
-	IFS='|' read -r _ case _ <<<"$row"
-	case=$(trim "$case")
-	[[ -z $case ]] || cases+=("$case")
-done
+mapfile -t cases < <(printf '%s\n' "${wrong_programs[@]}" | awk -F' *[|] *' '$2 != "" { print $2 }')
 # Every case named is a test of the suite.
 listed=$(ctest --test-dir "$work/build" -N | sed -n 's/^ *Test *#[0-9]*: //p')
 for case in "${cases[@]}"; do
