@@ -81,8 +81,8 @@ same_choices() {
 
 # at_once [--all] PREFIX FUNCTION NAME...: FUNCTION NAME for each NAME,
 # all at once, or one a core (a kernel build's machine must come up in
-# time), its output in PREFIXNAME.log.  Those that failed are named in
-# at_once_failed, or, kernel builds whose kernel the archive serves for
+# time), its output in PREFIXNAME.log.  Fails where one failed, named in
+# at_once_failed, or, a kernel build whose kernel the archive serves for
 # no release, in at_once_unserved.  (A subshell counts its own jobs.)
 at_once() {
 	local jobs prefix function name status

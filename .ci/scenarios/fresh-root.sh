@@ -217,7 +217,7 @@ every_preset() {
 }
 
 # A Debian maintainer's package from the recipe, as docs/distributions.md
-# builds it, on a root with the README's packages (sbuild's has not).
+# builds it, on a root with the README's packages; sbuild's has none.
 debian_recipe() {
 	local root=$fresh/debian-package
 	scenario_root "$root" readme && recipe_files "$root" || return 1

@@ -94,7 +94,7 @@ echo "ci: make-release.sh refused each:$(printf ' %s;' "${refusals[@]}")"
 report=$(lintian --fail-on error,warning release/timestamp_*.deb 2>&1) || die "lintian on the release's packages: $report"
 # The release holds, by the table, a package for every target built
 # here and an archive for each that links musl; for each taken from
-# another release, its package and archive, of a static program.
+# another release, its package, which depends on nothing, and archive.
 expected=(SHA256SUMS SOURCE "timestamp-$version.tar.gz" "timestamp_${version}_debian-$host_release.buildinfo")
 for from in "${!takes_from[@]}"; do expected+=("timestamp_${version}_debian-$from.buildinfo"); done
 targets_into debians debian
