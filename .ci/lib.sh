@@ -49,13 +49,6 @@ doc() {
 # Whether a log says TEXT, across the lines CMake wraps its messages on.
 said() { (($(tr -s '[:space:]' ' ' <"$1" | grep -cF -- "$2") > 0)); }
 
-# What the configure of DIR chose: "musl static", "glibc dynamic", ...
-linked() {
-	local libc linkage
-	libc=$(cache_value "$1" TIMESTAMP_LIBC_NAME) && linkage=$(cache_value "$1" TIMESTAMP_LINKAGE) &&
-		echo "$libc $linkage"
-}
-
 # What the configure of DIR chose: the link, and the program's compile
 # and link lines without a user's -Werror.
 choices() {
@@ -87,7 +80,7 @@ same_choices() {
 at_once() {
 	local jobs prefix function name status
 	jobs=$(nproc)
-	[[ $1 != --all ]] || { jobs=$(($# - 3)); shift; }
+	[[ $1 != --all ]] || { jobs=$#; shift; }
 	prefix=$1 function=$2
 	shift 2
 	(
@@ -107,13 +100,22 @@ at_once() {
 	for name; do
 		read -r status <"$prefix$name.status" || status=1
 		((status != 0)) || continue
-		if [[ $name == *-kernel ]] && said "$prefix$name.log" "run: the archive serves no "; then
+		if [[ $name == *-kernel ]] && said "$prefix$name.log" "$unserved_said"; then
 			at_once_unserved+=("$name")
 		else
 			at_once_failed+=("$name")
 		fi
 	done
 	((${#at_once_failed[@]} == 0))
+}
+# What the kernel runner says where the archive serves a kernel for no
+# release; unserved_why LOG: its words in LOG.
+unserved_said='run: the archive serves no '
+unserved_why() { grep -m1 -A3 "$unserved_said" "$1" | tr '\n' ' '; }
+# failed_logs PREFIX: the log of each that at_once found failed.
+failed_logs() {
+	local name
+	for name in "${at_once_failed[@]}"; do echo "ci: ---- log of $name ----"; cat "$1$name.log"; done
 }
 
 # Where a build of CI's table is made.

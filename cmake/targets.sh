@@ -182,7 +182,7 @@ build_links() {
 # this Debian release.  Every build of a preset is made so: a release's
 # (make-release.sh --build), CI's and the fresh roots'.
 run_build() {
-	local name=$1 command configure dir chose wanted
+	local name=$1 command configure dir chose wanted release
 	shift
 	command=$(build_command "$name") dir=$(build_folder "$name")
 	if (($#)); then
@@ -192,10 +192,17 @@ run_build() {
 	fi
 	echo "build: $command"
 	bash -euo pipefail -c "$command" || return 1
-	chose="$(cache_value "$dir" TIMESTAMP_LIBC_NAME) $(cache_value "$dir" TIMESTAMP_LINKAGE)" &&
-		wanted=$(build_links "$name" "$(debian_release)") || return 1
+	release=$(debian_release)
+	chose=$(linked "$dir") && wanted=$(build_links "$name" "$release") || return 1
 	[[ $chose == "$wanted" ]] ||
-		{ echo "build: $dir links $chose, where cmake/targets.txt says $wanted for Debian $(debian_release)"; return 1; }
+		{ echo "build: $dir links $chose, where cmake/targets.txt says $wanted for Debian $release"; return 1; }
+}
+
+# linked DIR: what the configure of DIR chose: "musl static", "glibc dynamic", ...
+linked() {
+	local libc linkage
+	libc=$(cache_value "$1" TIMESTAMP_LIBC_NAME) && linkage=$(cache_value "$1" TIMESTAMP_LINKAGE) &&
+		echo "$libc $linkage"
 }
 
 # cache_value DIR NAME: the value of NAME in the CMake cache of DIR.

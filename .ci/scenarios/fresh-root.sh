@@ -211,7 +211,7 @@ every_preset() {
 		install_needs "$root" "$release" "${presets[@]}" || return 1
 	side_by_side "$root" docs/targets.md "${presets[@]}" || return 1
 	for preset in "${at_once_unserved[@]}"; do
-		echo "ci: ${root##*/}: not run: $preset: $(grep -A3 -m1 'run: the archive serves no ' "$root.$preset.log")"
+		echo "ci: ${root##*/}: not run: $preset: $(unserved_why "$root.$preset.log")"
 	done
 	left_nothing "$root" && audit_root every-preset
 }
@@ -338,10 +338,7 @@ scenarios=(without_musl with_musl cross_builds debian_sbuild)
 step "the documents' commands on the fresh Debian $release root: ${scenarios[*]}"
 scenario() { "$1"; }
 at_once --all "$fresh/" scenario "${scenarios[@]}" || true
-for scenario in "${at_once_failed[@]}"; do
-	echo "ci: ---- log of $scenario ----"
-	cat "$fresh/$scenario.log"
-done
+failed_logs "$fresh/"
 ((${#at_once_failed[@]} == 0)) || die "the fresh root's scenarios failed: ${at_once_failed[*]}"
 for scenario in "${scenarios[@]}"; do
 	grep '^ci: ' "$fresh/$scenario.log" || die "the scenario $scenario said nothing of what it did"
