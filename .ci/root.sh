@@ -165,6 +165,7 @@ in_root() {
 	local script
 	# The umask a new user's login has, not the one CI runs under.
 	script=$(printf 'umask 022\ncd %q\n%s\n' "$3" "$4")
+	# (/sys for sbuild's unshare mode, which mounts the machine's.)
 	as_root unshare -m bash -euc '
 		mount --bind "$0" "$0"
 		mount -t proc proc "$0/proc"
